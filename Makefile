@@ -1,0 +1,56 @@
+# Everything a developer or CI runs goes through these targets.
+JOBS ?= $(shell nproc)
+BUILD ?= build
+CMAKE_FLAGS ?=
+
+.PHONY: setup configure build test test-asan test-tsan format format-check bench fuzz clean
+
+setup:
+	scripts/setup
+
+configure: setup
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVANE_WERROR=ON $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Plain build and every test, then the core under ASan+UBSan, the threaded tests under TSan,
+# and the formatting check.
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-asan test-tsan format-check
+
+test-asan: setup
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORVANE_WERROR=ON \
+	  -DTORVANE_SANITIZE=address,undefined -DTORVANE_BUILD_APP=OFF -DTORVANE_BUILD_BENCH=OFF
+	cmake --build build-asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir build-asan --output-on-failure -j $(JOBS) -LE no_asan
+
+test-tsan: setup
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVANE_WERROR=ON \
+	  -DTORVANE_SANITIZE=thread -DTORVANE_BUILD_BENCH=OFF
+	cmake --build build-tsan -j $(JOBS)
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L tsan
+
+format:
+	git ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format -i
+
+format-check:
+	git ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format --dry-run --Werror
+
+bench: setup
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTORVANE_BUILD_APP=OFF $(CMAKE_FLAGS)
+	cmake --build build-bench -j $(JOBS)
+	scripts/run-benchmarks build-bench
+
+fuzz: setup
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DTORVANE_FUZZ=ON -DTORVANE_BUILD_APP=OFF \
+	  -DTORVANE_BUILD_BENCH=OFF -DTORVANE_SANITIZE=address,undefined
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	scripts/run-fuzzers build-fuzz $${FUZZ_SECONDS:-60}
+
+clean:
+	rm -rf build build-asan build-tsan build-bench build-fuzz

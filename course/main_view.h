@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "text/text_types.h"
+
+namespace torvane::course {
+
+using text::Text;
+
+// What the core needs of the window: the status line, the result list, the address box, a
+// message box, the browser and the end of the process. The Qt window, the command-line front
+// end and test fakes implement it. Every operation may be called from any thread and takes
+// effect in the window as one update; a worker's call waits until the window has carried it out.
+class MainView {
+ public:
+  virtual ~MainView() = default;
+
+  // Runs `update` on the window's thread as one update and waits for it; on the window's own
+  // thread it runs at once. List commands of the window run the same way, so an update never
+  // lands while a command walks the rows.
+  virtual void run_in_window(const std::function<void()>& update) = 0;
+
+  // Status line: part 0 carries the hints, part 1 the version state.
+  virtual void set_status_text(int part, const Text& text) = 0;
+  virtual Text status_text(int part) = 0;
+
+  // Result list: rows and columns count from 0; a cell or row that does not exist reads as
+  // empty text or check state -1.
+  virtual int row_count() = 0;
+  virtual int append_row(const Text& first_column) = 0;
+  virtual void set_cell(int row, int column, const Text& text) = 0;
+  virtual Text cell(int row, int column) = 0;
+  virtual int check_state(int row) = 0;
+  virtual void set_check_state(int row, int state) = 0;
+  virtual void delete_all_rows() = 0;
+  virtual int current_row() = 0;
+
+  virtual void set_address_box_enabled(bool enabled) = 0;
+
+  // A message box with an OK button and no owner; returns when the user has closed it.
+  virtual void show_message_box(const Text& message, const Text& title) = 0;
+  // Opens the address with the desktop's default handler, without waiting.
+  virtual void open_in_browser(const Text& address) = 0;
+  // Ends the whole process at once. Test fakes record the call and return.
+  virtual void end_process(int exit_code) = 0;
+};
+
+// Status-line part 0 becomes "软件提示：" followed by `message`.
+void show_hint(MainView& view, std::string_view message);
+
+}  // namespace torvane::course

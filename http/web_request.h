@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string_view>
+
+#include "text/text_types.h"
+
+namespace torvane::http {
+
+using text::Bytes;
+using text::Text;
+
+enum Method : int { kGet = 0, kPost = 1, kHead = 2, kPut = 3 };
+
+// One synchronous HTTP request; gives the response text, or empty text on failure with the
+// numbered message in `status_text`. Out parameters given as null are not asked for; a null
+// `cookie_jar` means the caller supplied no jar, which is not the same as an empty one.
+Text web_request(std::string_view url, int method = kGet, std::string_view body = {},
+                 Text* cookie_jar = nullptr, Text* new_cookies = nullptr,
+                 std::string_view extra_headers = {}, Text* response_headers = nullptr,
+                 bool no_redirect = false, std::string_view user_name = {},
+                 std::string_view password = {}, std::string_view proxy = {},
+                 std::string_view proxy_user = {}, std::string_view proxy_password = {},
+                 int timeout_seconds = 0, Text* location = nullptr, Text* status_text = nullptr,
+                 Bytes* response_bytes = nullptr);
+
+}  // namespace torvane::http

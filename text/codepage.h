@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "text/text_types.h"
+
+// Conversions between the system's GBK text, UTF-8 and UTF-16. Characters the target lacks
+// become '?', one per character; invalid input never makes a conversion fail.
+namespace torvane::text {
+
+inline constexpr int kCodePageAnsi = 0;  // the system's ANSI code page, GBK here
+inline constexpr int kCodePageGbk = 936;
+inline constexpr int kCodePageUtf8 = 65001;
+
+// UTF-16 buffers are code units, low byte first, with one zero code unit at the end.
+Bytes ansi_to_utf16(std::string_view text, bool drop_terminator = false);
+Text utf16_to_ansi(const Bytes& utf16);
+Bytes text_to_utf16(std::string_view text, int code_page = kCodePageUtf8);
+Text utf16_to_text(const Bytes& utf16, int code_page = kCodePageAnsi);
+Text utf8_to_ansi(std::string_view utf8);
+
+// The same conversions for the program's own edges (window, terminal, JSON), without the
+// terminating zero unit.
+std::u16string gbk_to_u16(std::string_view gbk);
+Text u16_to_gbk(std::u16string_view utf16);
+std::string gbk_to_utf8(std::string_view gbk);
+Text utf8_to_gbk(std::string_view utf8);
+
+}  // namespace torvane::text
