@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#include "course/text_between_all.h"
+
+#include "text/gbk_text.h"
+#include "text/pending_events.h"
+
+namespace torvane::course {
+
+namespace {
+
+// 0-based offset of the first `needle` at or after `from`, or npos. The search starts on the
+// suffix so that each call costs only what it scans; `from` is always a character boundary.
+std::size_t find_from(std::string_view text, std::string_view needle, std::size_t from) {
+  const long found = text::find_text(text.substr(from), needle, 1, /*ignore_case=*/true);
+  return found < 1 ? std::string_view::npos : from + static_cast<std::size_t>(found - 1);
+}
+
+}  // namespace
+
+std::vector<text::Text> text_between_all(std::string_view text, std::string_view start_marker,
+                                         std::string_view end_marker) {
+  std::vector<text::Text> pieces;
+  if (start_marker.empty() || end_marker.empty()) return pieces;
+  std::size_t search = 0;
+  while (search <= text.size()) {
+    const std::size_t start = find_from(text, start_marker, search);
+    if (start == std::string_view::npos) break;
+    const std::size_t content = start + start_marker.size();
+    const std::size_t end = find_from(text, end_marker, content);
+    if (end == std::string_view::npos) break;
+    text::Text piece = text::trim_spaces(text.substr(content, end - content));
+    if (piece.empty()) {
+      search = content;
+    } else {
+      pieces.push_back(std::move(piece));
+      search = end;
+    }
+    for (int i = 0; i < 3; ++i) text::process_pending_events();
+  }
+  return pieces;
+}
+
+}  // namespace torvane::course

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "text/text_types.h"
+
+namespace torvane::course {
+
+// Every piece between a start marker and the next end marker after it, trimmed of ASCII and
+// full-width spaces; empty pieces are left out. Markers match without regard to ASCII case and
+// never inside a two-byte character. One forward pass over `text`.
+std::vector<text::Text> text_between_all(std::string_view text, std::string_view start_marker,
+                                         std::string_view end_marker);
+
+}  // namespace torvane::course
