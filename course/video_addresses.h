@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string_view>
+
+#include "text/text_types.h"
+
+namespace torvane::course {
+
+using text::Text;
+
+// The six video addresses of one lesson; a missing one is empty. The Hd value belongs under the
+// standard-definition column and the Sd value under the high-definition one.
+struct VideoAddresses {
+  Text flv_hd;
+  Text flv_sd;
+  Text flv_shd;
+  Text mp4_hd;
+  Text mp4_sd;
+  Text mp4_shd;
+};
+
+// Reads the six addresses out of a lesson answer. Each is cut from after its field's `name="`
+// up to the next double quote, then its JavaScript string escapes are decoded.
+VideoAddresses read_video_addresses(std::string_view answer);
+
+// Asks the platform for one lesson's addresses. A failed request gives six empty addresses.
+[[nodiscard]] VideoAddresses fetch_lesson_videos(std::string_view lesson_id,
+                                                 std::string_view course_id,
+                                                 std::string_view platform_host);
+
+}  // namespace torvane::course
