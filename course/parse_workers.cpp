@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: MIT
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <thread>
+
+#include "course/course_outline.h"
+#include "course/parse_command.h"
+#include "text/pending_events.h"
+
+namespace torvane::course {
+
+namespace {
+constexpr std::string_view kParsing =
+    "\xD5\xFD\xD4\xDA\xBD\xE2\xCE\xF6\xA3\xAC\xC7\xEB\xC9\xD4\xB5\xC8";  // 正在解析，请稍等
+}
+
+struct ParseWorkers::Impl {
+  struct Worker {
+    std::atomic<bool> done{false};
+    std::thread thread;
+  };
+
+  MainView& view;
+  const SoftwareInfo& info;
+  BuildSettings settings;
+  // Bumped on the window's thread by every parse command that starts a worker; a worker owns
+  // the window while the count still equals the one it was started with.
+  std::atomic<std::uint64_t> generation{0};
+  std::mutex workers_mutex;
+  std::list<Worker> workers;  // guarded by workers_mutex; list nodes never move
+
+  Impl(MainView& v, const SoftwareInfo& i, BuildSettings s)
+      : view(v), info(i), settings(std::move(s)) {}
+
+  void run(const OutlineRequest& request, std::uint64_t mine) {
+    OutlineRun outline_run;
+    outline_run.owns_window = [this, mine] { return generation.load() == mine; };
+    bool started = false;
+    view.run_in_window([&] {
+      if (outline_run.owns_window()) {
+        show_hint(view, kParsing);
+        started = true;
+      }
+    });
+    if (!started) return;
+    text::process_pending_events();
+    (void)fetch_course_outline(view, request, outline_run);
+  }
+
+  // Joins the workers that have already ended, so finished threads do not pile up.
+  void reap_finished() {
+    std::lock_guard lock(workers_mutex);
+    for (auto it = workers.begin(); it != workers.end();) {
+      if (it->done.load()) {
+        it->thread.join();
+        it = workers.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void join_all() {
+    for (;;) {
+      std::list<Worker> taken;
+      {
+        std::lock_guard lock(workers_mutex);
+        taken.splice(taken.end(), workers);
+      }
+      if (taken.empty()) return;
+      for (Worker& worker : taken) worker.thread.join();
+    }
+  }
+};
+
+ParseWorkers::ParseWorkers(MainView& view, const SoftwareInfo& info, BuildSettings settings)
+    : impl_(std::make_unique<Impl>(view, info, std::move(settings))) {}
+
+ParseWorkers::~ParseWorkers() { impl_->join_all(); }
+
+std::optional<Text> ParseWorkers::parse_command(std::string_view page_address) {
+  std::optional<Text> course_id = find_course_id(page_address);
+  if (!course_id) return std::nullopt;
+  impl_->reap_finished();
+
+  // The worker gets its own copies: a later command cannot change what this run asks for.
+  OutlineRequest request{*course_id, impl_->info.download_url2, impl_->settings.platform_host};
+  std::uint64_t mine = 0;
+  // From here on every older worker finds it no longer owns the window.
+  impl_->view.run_in_window([&] { mine = ++impl_->generation; });
+
+  std::lock_guard lock(impl_->workers_mutex);
+  Impl::Worker& worker = impl_->workers.emplace_back();
+  worker.thread = std::thread([impl = impl_.get(), &worker, request = std::move(request), mine] {
+    impl->run(request, mine);
+    worker.done.store(true);
+  });
+  return course_id;
+}
+
+void ParseWorkers::wait_idle() { impl_->join_all(); }
+
+}  // namespace torvane::course
