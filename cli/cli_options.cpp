@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: MIT
+#include "cli/cli_options.h"
+
+#include <array>
+#include <utility>
+
+namespace torvane::cli {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, Format>, 3> kFormats{{
+    {"tsv", Format::kTsv},
+    {"jsonl", Format::kJsonl},
+    {"aria2", Format::kAria2},
+}};
+
+constexpr std::array<std::pair<std::string_view, Quality>, 6> kQualities{{
+    {"flv-hd", Quality::kFlvHd},
+    {"flv-sd", Quality::kFlvSd},
+    {"flv-shd", Quality::kFlvShd},
+    {"mp4-hd", Quality::kMp4Hd},
+    {"mp4-sd", Quality::kMp4Sd},
+    {"mp4-shd", Quality::kMp4Shd},
+}};
+
+template <typename T, std::size_t N>
+std::optional<T> lookup(const std::array<std::pair<std::string_view, T>, N>& table,
+                        std::string_view name) {
+  for (const auto& [key, value] : table) {
+    if (key == name) return value;
+  }
+  return std::nullopt;
+}
+
+ParsedOptions usage_error(std::string message) { return ParsedOptions{std::nullopt, message}; }
+
+}  // namespace
+
+ParsedOptions parse_options(const std::vector<std::string>& args,
+                            const course::BuildSettings& defaults) {
+  Options options;
+  options.settings = defaults;
+  std::vector<std::string> positional;
+  bool options_ended = false;
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_ended || arg.size() < 2 || arg[0] != '-') {
+      positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      continue;
+    }
+    // "--name value" or "--name=value".
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (const std::size_t equals = arg.find('='); equals != std::string::npos) {
+      name = arg.substr(0, equals);
+      value = arg.substr(equals + 1);
+    }
+    const bool takes_value = name == "--announcement-url" || name == "--platform-host" ||
+                             name == "--format" || name == "--quality";
+    if (!takes_value) return usage_error("unknown option '" + name + "'");
+    if (!value) {
+      if (i + 1 >= args.size()) return usage_error("option '" + name + "' needs a value");
+      value = args[++i];
+    }
+    if (name == "--announcement-url") {
+      options.settings.announcement_url = *value;
+    } else if (name == "--platform-host") {
+      if (value->empty()) return usage_error("--platform-host needs a host");
+      options.settings.platform_host = *value;
+    } else if (name == "--format") {
+      const std::optional<Format> format = lookup(kFormats, *value);
+      if (!format) return usage_error("unknown format '" + *value + "' (tsv, jsonl or aria2)");
+      options.format = *format;
+    } else {
+      const std::optional<Quality> quality = lookup(kQualities, *value);
+      if (!quality) {
+        return usage_error("unknown quality '" + *value +
+                           "' (flv-hd, flv-sd, flv-shd, mp4-hd, mp4-sd or mp4-shd)");
+      }
+      options.quality = *quality;
+    }
+  }
+
+  if (options.help) return ParsedOptions{options, {}};
+  if (positional.empty()) return usage_error("missing PAGE_ADDRESS");
+  if (positional.size() > 1) return usage_error("more than one PAGE_ADDRESS given");
+  options.page_address = positional.front();
+  return ParsedOptions{options, {}};
+}
+
+int quality_column(Quality quality) { return 3 + static_cast<int>(quality); }
+
+std::string_view quality_extension(Quality quality) {
+  return static_cast<int>(quality) < 3 ? "flv" : "mp4";
+}
+
+std::string_view help_text() {
+  return R"(Usage: torvane-cli [OPTIONS] PAGE_ADDRESS
+
+Lists the lessons of a course with the addresses of their video files. The course ID is the
+first run of six or more digits in PAGE_ADDRESS that starts with 1 to 9.
+
+Before anything else the announcement page is read, as the window does at start: when it
+announces another version, or says the tool may not be used, the message goes to stderr and
+the program ends (exit code 3 or 4).
+
+Options:
+  --announcement-url URL   address of the announcement page (default: the build's)
+  --platform-host HOST[:PORT]
+                           web host of the course platform for the lesson requests
+                           (default: the build's)
+  --format tsv|jsonl|aria2 output format (default: tsv)
+  --quality Q              address used by --format aria2: flv-hd, flv-sd, flv-shd, mp4-hd,
+                           mp4-sd or mp4-shd (default: mp4-shd)
+  -h, --help               show this text and exit
+
+Formats (UTF-8 on stdout, one record per lesson):
+  tsv    a header row with the nine column titles, then one row per lesson: number, name,
+         lesson ID and the six addresses (flv-hd, flv-sd, flv-shd, mp4-hd, mp4-sd,
+         mp4-shd); tabs and line breaks inside a value become spaces.
+  jsonl  one JSON object per line with the keys number (integer), name, id, flv_hd, flv_sd,
+         flv_shd, mp4_hd, mp4_sd and mp4_shd (strings, empty where absent).
+  aria2  an aria2 input file for the chosen quality: each address on its own line, followed
+         by an indented out= line naming the file by its zero-padded lesson number and name,
+         with the characters <>:"/\|?* and control characters replaced by '_'. Lessons
+         without an address of that quality are left out.
+
+Progress ("lesson 3/12") goes to stderr when stderr is a terminal.
+
+Exit codes:
+  0  lessons printed
+  2  usage error, or no course ID in PAGE_ADDRESS
+  3  the announcement page announces another version (message and download address on
+     stderr)
+  4  the announcement page says the tool may not be used
+  5  no lessons (stderr says why: the failed outline request's status, or that the answer
+     held none)
+)";
+}
+
+}  // namespace torvane::cli
