@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#include "app/app_main.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/pending_events_hook.h"
+
+namespace torvane::app {
+
+void run_program(int& argc, char** argv, ShellState state, course::BuildSettings settings,
+                 const std::function<void(AppShell&)>& after_start) {
+  QApplication app(argc, argv);
+  // Message boxes of the start-up check have no owner; closing the main window alone ends all.
+  QApplication::setQuitOnLastWindowClosed(false);
+  install_pending_events_hook();
+
+  // Never destroyed: workers may still be waiting on the network when the window closes, and
+  // the process ends without joining them.
+  auto* shell = new AppShell(state, std::move(settings));
+  QObject::connect(&shell->window(), &MainWindow::closed, &app, &QCoreApplication::quit);
+  shell->start();
+  if (after_start) after_start(*shell);
+  QApplication::exec();
+
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+}  // namespace torvane::app

@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: MIT
+#include "app/main_window.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "app/list_menu_items.h"
+
+namespace torvane::app {
+namespace {
+
+QString utf8(const char* text) { return QString::fromUtf8(text); }
+
+struct Column {
+  const char* title;
+  int width;
+};
+
+constexpr Column kColumns[MainWindow::kColumnCount] = {
+    {"编号", 50},        {"课程名", 150},     {"课程ID", 80},
+    {"flv标清下载", 80}, {"flv高清下载", 80}, {"flv超清下载", 80},
+    {"mp4标清下载", 80}, {"mp4高清下载", 80}, {"mp4超清下载", 80},
+};
+
+constexpr int kStatusPartWidth = 250;
+
+}  // namespace
+
+MainWindow::MainWindow() {
+  setWindowTitle(utf8("Torvane"));
+  // A fixed frame with a system menu and a minimise button, never maximised.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  build_controls();
+  build_status_line();
+  build_menus();
+  setFixedSize(kOuterSize);
+}
+
+void MainWindow::build_controls() {
+  auto* client = new QWidget(this);
+  client->setObjectName(utf8("client"));
+  setCentralWidget(client);
+
+  auto* label = new QLabel(utf8("页面地址"), client);
+  label->setObjectName(utf8("标签1"));
+  label->setGeometry(8, 8, 56, 24);
+
+  address_box_ = new QLineEdit(client);
+  address_box_->setObjectName(utf8("编辑框_视频地址"));
+  address_box_->setGeometry(64, 6, 320, 24);
+  // Locked until the start-up check has read the announcement page.
+  address_box_->setEnabled(false);
+
+  parse_button_ = new QPushButton(utf8("解析"), client);
+  parse_button_->setObjectName(utf8("按钮_解析"));
+  parse_button_->setGeometry(391, 5, 96, 32);
+
+  auto* tabs = new QTabWidget(client);
+  tabs->setObjectName(utf8("选择夹1"));
+  tabs->setGeometry(0, 48, 488, 328);
+  auto* page = new QWidget();
+  page->setObjectName(utf8("批量解析"));
+  tabs->addTab(page, utf8("批量解析"));
+  build_result_list(page);
+
+  setTabOrder(address_box_, parse_button_);
+  setTabOrder(parse_button_, result_list_);
+}
+
+void MainWindow::build_result_list(QWidget* page) {
+  result_list_ = new QTableWidget(0, kColumnCount, page);
+  result_list_->setObjectName(utf8("超级列表框_批量解析列表"));
+  result_list_->setGeometry(9, 26, 472, 270);
+  result_list_->setFrameShape(QFrame::StyledPanel);
+  result_list_->setFrameShadow(QFrame::Sunken);
+  result_list_->setShowGrid(true);
+  result_list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  result_list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  result_list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  result_list_->setSortingEnabled(false);
+  result_list_->setWordWrap(false);
+  result_list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  result_list_->verticalHeader()->hide();
+  result_list_->verticalHeader()->setDefaultSectionSize(20);
+  QHeaderView* header = result_list_->horizontalHeader();
+  header->setSectionsClickable(false);
+  header->setSortIndicatorShown(false);
+  header->setHighlightSections(false);
+  header->setStretchLastSection(false);
+  header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  for (int column = 0; column < kColumnCount; ++column) {
+    auto* title = new QTableWidgetItem(utf8(kColumns[column].title));
+    title->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    result_list_->setHorizontalHeaderItem(column, title);
+    result_list_->setColumnWidth(column, kColumns[column].width);
+  }
+  QPalette colours = result_list_->palette();
+  colours.setColor(QPalette::Base, Qt::white);
+  colours.setColor(QPalette::Text, Qt::black);
+  result_list_->setPalette(colours);
+  connect(result_list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    emit list_menu_requested(result_list_->viewport()->mapToGlobal(at));
+  });
+}
+
+void MainWindow::build_status_line() {
+  auto* bar = new QStatusBar(this);
+  bar->setObjectName(utf8("状态条_提示"));
+  bar->setSizeGripEnabled(false);
+  const char* initial[2] = {"软件提示：", "软件版本：1.0 最新版本"};
+  for (int part = 0; part < 2; ++part) {
+    auto* label = new QLabel(utf8(initial[part]), bar);
+    label->setObjectName(QStringLiteral("part%1").arg(part));
+    // Two parts of 250 pixels; the second is cut at the window's edge, as a status bar is.
+    label->setMinimumWidth(part == 0 ? kStatusPartWidth : 0);
+    label->setMaximumWidth(kStatusPartWidth);
+    bar->addWidget(label, part == 0 ? 0 : 1);
+    status_parts_[part] = label;
+  }
+  setStatusBar(bar);
+}
+
+void MainWindow::build_menus() {
+  QMenu* menu = menuBar()->addMenu(utf8("菜单"));
+  menu->setObjectName(utf8("菜单"));
+  about_action_ = menu->addAction(utf8("关于(&A)"));
+  about_action_->setObjectName(utf8("关于(&A)"));
+
+  // Never in the menu bar: it only pops up over the result list.
+  list_menu_ = new QMenu(utf8("右键菜单"), this);
+  list_menu_->setObjectName(utf8("右键菜单"));
+  QMenu* submenu = nullptr;
+  const char* submenu_title = nullptr;
+  const auto items = list_menu_items();
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    const ListMenuItem& item = items[index];
+    QMenu* owner = list_menu_;
+    if (item.submenu_utf8 != nullptr) {
+      if (submenu_title != item.submenu_utf8) {
+        submenu_title = item.submenu_utf8;
+        submenu = list_menu_->addMenu(utf8(item.submenu_utf8));
+        submenu->setObjectName(utf8(item.submenu_utf8));
+      }
+      owner = submenu;
+    }
+    QAction* action = owner->addAction(utf8(item.text_utf8));
+    action->setObjectName(utf8(item.text_utf8));
+    action->setData(static_cast<int>(index));
+  }
+}
+
+QLabel* MainWindow::status_part(int part) const {
+  return part == 0 || part == 1 ? status_parts_[part] : nullptr;
+}
+
+void MainWindow::show_centred() {
+  show();
+  fit_outer_size();
+  // A window manager may add its frame only after mapping; fit again once it has.
+  QTimer::singleShot(0, this, [this] { fit_outer_size(); });
+}
+
+void MainWindow::fit_outer_size() {
+  const QSize frame = frameGeometry().size() - geometry().size();
+  setFixedSize(kOuterSize - frame);
+  if (const QScreen* screen = this->screen()) {
+    QRect outer(QPoint(), kOuterSize);
+    outer.moveCenter(screen->availableGeometry().center());
+    move(outer.topLeft());
+  }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  QMainWindow::closeEvent(event);
+  if (event->isAccepted()) emit closed();
+}
+
+}  // namespace torvane::app

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QMainWindow>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableWidget;
+
+namespace torvane::app {
+
+// The main window's frame, controls and menus in their starting state. It does nothing by
+// itself: the shell connects its signals to the commands.
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  static constexpr int kColumnCount = 9;
+  static constexpr QSize kOuterSize{498, 453};
+
+  MainWindow();
+
+  QLineEdit* address_box() const { return address_box_; }
+  QPushButton* parse_button() const { return parse_button_; }
+  QTableWidget* result_list() const { return result_list_; }
+  QLabel* status_part(int part) const;
+  QMenu* list_menu() const { return list_menu_; }
+  QAction* about_action() const { return about_action_; }
+
+  // Shows the window with the outer size above, centred on its screen.
+  void show_centred();
+
+ signals:
+  // A right click in the list, at this point on the screen.
+  void list_menu_requested(const QPoint& global_position);
+  void closed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void build_controls();
+  void build_result_list(QWidget* page);
+  void build_status_line();
+  void build_menus();
+  void fit_outer_size();
+
+  QLineEdit* address_box_ = nullptr;
+  QPushButton* parse_button_ = nullptr;
+  QTableWidget* result_list_ = nullptr;
+  QLabel* status_parts_[2] = {nullptr, nullptr};
+  QMenu* list_menu_ = nullptr;
+  QAction* about_action_ = nullptr;
+};
+
+}  // namespace torvane::app

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: MIT
+#include "app/window_view.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QUrl>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/qt_text.h"
+
+namespace torvane::app {
+namespace {
+
+QTableWidgetItem* new_cell(int column) {
+  auto* item = new QTableWidgetItem();
+  Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+  if (column == 0) {
+    // The row's check box sits in front of its first column; new rows start unchecked.
+    flags |= Qt::ItemIsUserCheckable;
+    item->setCheckState(Qt::Unchecked);
+  }
+  item->setFlags(flags);
+  return item;
+}
+
+}  // namespace
+
+WindowView::WindowView(MainWindow& window, WindowThread& window_thread)
+    : window_(window), window_thread_(window_thread) {}
+
+void WindowView::run_in_window(const std::function<void()>& update) { window_thread_.run(update); }
+
+void WindowView::set_status_text(int part, const Text& text) {
+  window_thread_.run([&] {
+    if (QLabel* label = window_.status_part(part)) label->setText(to_qstring(text));
+  });
+}
+
+WindowView::Text WindowView::status_text(int part) {
+  Text text;
+  window_thread_.run([&] {
+    if (QLabel* label = window_.status_part(part)) text = to_text(label->text());
+  });
+  return text;
+}
+
+bool WindowView::has_cell(int row, int column) const {
+  const QTableWidget* list = window_.result_list();
+  return row >= 0 && row < list->rowCount() && column >= 0 && column < list->columnCount();
+}
+
+int WindowView::row_count() {
+  int rows = 0;
+  window_thread_.run([&] { rows = window_.result_list()->rowCount(); });
+  return rows;
+}
+
+int WindowView::append_row(const Text& first_column) {
+  int row = -1;
+  window_thread_.run([&] {
+    QTableWidget* list = window_.result_list();
+    row = list->rowCount();
+    list->insertRow(row);
+    for (int column = 0; column < list->columnCount(); ++column) {
+      list->setItem(row, column, new_cell(column));
+    }
+    list->item(row, 0)->setText(to_qstring(first_column));
+  });
+  return row;
+}
+
+void WindowView::set_cell(int row, int column, const Text& text) {
+  window_thread_.run([&] {
+    if (has_cell(row, column)) window_.result_list()->item(row, column)->setText(to_qstring(text));
+  });
+}
+
+WindowView::Text WindowView::cell(int row, int column) {
+  Text text;
+  window_thread_.run([&] {
+    if (has_cell(row, column)) text = to_text(window_.result_list()->item(row, column)->text());
+  });
+  return text;
+}
+
+int WindowView::check_state(int row) {
+  int state = -1;
+  window_thread_.run([&] {
+    if (has_cell(row, 0)) {
+      state = window_.result_list()->item(row, 0)->checkState() == Qt::Checked ? 1 : 0;
+    }
+  });
+  return state;
+}
+
+void WindowView::set_check_state(int row, int state) {
+  window_thread_.run([&] {
+    if (has_cell(row, 0)) {
+      window_.result_list()->item(row, 0)->setCheckState(state != 0 ? Qt::Checked : Qt::Unchecked);
+    }
+  });
+}
+
+void WindowView::delete_all_rows() {
+  window_thread_.run([&] { window_.result_list()->setRowCount(0); });
+}
+
+int WindowView::current_row() {
+  int row = -1;
+  window_thread_.run([&] {
+    // The current row is the selected one; a focus cell without a selection does not count.
+    const QModelIndexList selected = window_.result_list()->selectionModel()->selectedRows();
+    if (!selected.isEmpty()) row = selected.first().row();
+  });
+  return row;
+}
+
+void WindowView::set_address_box_enabled(bool enabled) {
+  window_thread_.run([&] { window_.address_box()->setEnabled(enabled); });
+}
+
+void WindowView::show_message_box(const Text& message, const Text& title) {
+  const auto make_box = [&] {
+    const QString caption = title.empty() ? QString::fromUtf8("信息：") : to_qstring(title);
+    auto* box = new QMessageBox(QMessageBox::NoIcon, caption, to_qstring(message), QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("message_box"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    return box;
+  };
+  if (window_thread_.on_window_thread()) {
+    make_box()->exec();
+    return;
+  }
+  // No owner and not modal: the main window stays usable while the caller waits.
+  window_thread_.run_until_done([&](std::function<void()> done) {
+    QMessageBox* box = make_box();
+    box->setWindowModality(Qt::NonModal);
+    QObject::connect(box, &QDialog::finished, box, [done = std::move(done)] { done(); });
+    box->show();
+  });
+}
+
+void WindowView::open_in_browser(const Text& address) {
+  if (address.empty()) return;
+  window_thread_.run(
+      [&] { QDesktopServices::openUrl(QUrl(to_qstring(address), QUrl::TolerantMode)); });
+}
+
+void WindowView::end_process(int exit_code) {
+  std::fflush(nullptr);
+  std::_Exit(exit_code);
+}
+
+}  // namespace torvane::app
