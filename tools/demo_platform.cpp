@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: MIT
+#include "tools/demo_platform.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+#include "tools/demo_dwr_calls.h"
+#include "tools/demo_site.h"
+#include "tools/http_message.h"
+#include "tools/loopback_server.h"
+
+namespace torvane::tools {
+namespace {
+
+// A short description of the call a DWR body makes, for the log.
+std::string describe_call(const HttpRequest& request) {
+  const auto fields = parse_form(request.body);
+  if (!fields) return " [body not a form]";
+  std::string out;
+  for (const std::string_view key : {"c0-param0", "c0-param1"}) {
+    if (const auto value = form_value(*fields, key)) {
+      out += " " + std::string(key) + "=" + std::string(*value);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+struct DemoPlatform::Impl {
+  DemoPlatformOptions options;
+  std::mutex mutex;  // guards `site` and `stopping`
+  std::condition_variable changed;
+  std::optional<DemoSite> site;  // set once the port is known
+  bool stopping = false;
+  std::mutex log_mutex;  // one log line at a time
+  // Last member: destroyed first, so no handler outlives the state above.
+  std::unique_ptr<LoopbackServer> server;
+
+  void serve(Connection& connection);
+  void log(std::string_view line) {
+    if (!options.request_log) return;
+    std::lock_guard lock(log_mutex);
+    options.request_log(line);
+  }
+};
+
+void DemoPlatform::Impl::serve(Connection& connection) {
+  const auto raw = connection.read_request();
+  if (!raw) return;
+  const auto started = std::chrono::steady_clock::now();
+  const DemoSite* current = nullptr;
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return site.has_value() || stopping; });
+    if (stopping) return;
+    current = &*site;
+    // The latency stands for the network and the server's work; a stop cuts it short.
+    if (options.latency.count() > 0 &&
+        changed.wait_until(lock, started + options.latency, [&] { return stopping; })) {
+      return;
+    }
+  }
+  const auto request = parse_http_request(*raw);
+  std::string bytes;
+  std::string line;
+  if (!request) {
+    bytes = current->respond_raw(*raw);
+    line = "(malformed request) -> 400";
+  } else {
+    const HttpResponse response = current->respond(*request);
+    bytes = serialize_response(response, request->method == "HEAD");
+    line = request->method + " " + request->target;
+    if (request->method == "POST") line += describe_call(*request);
+    line += " -> " + std::to_string(response.status) + " (" + std::to_string(response.body.size()) +
+            " bytes)";
+  }
+  log(line);
+  connection.write(bytes);
+}
+
+DemoPlatform::DemoPlatform(DemoPlatformOptions options) : impl_(new Impl) {
+  impl_->options = std::move(options);
+  impl_->server = std::make_unique<LoopbackServer>(
+      [impl = impl_.get()](Connection& connection) { impl->serve(connection); },
+      impl_->options.port);
+  if (!impl_->server->listening()) return;
+  DemoSiteOptions site_options;
+  site_options.line_ending = impl_->options.line_ending;
+  site_options.announcement = impl_->options.announcement;
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->site.emplace(std::move(site_options), impl_->server->port());
+  }
+  impl_->changed.notify_all();
+}
+
+DemoPlatform::~DemoPlatform() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = true;
+  }
+  impl_->changed.notify_all();
+  impl_->server.reset();
+}
+
+bool DemoPlatform::listening() const { return impl_->server->listening(); }
+
+std::string DemoPlatform::error() const { return impl_->server->error(); }
+
+std::uint16_t DemoPlatform::port() const { return impl_->server->port(); }
+
+std::string DemoPlatform::base_url() const { return "http://" + platform_host(); }
+
+std::string DemoPlatform::announcement_url() const { return base_url() + "/announcement.html"; }
+
+std::string DemoPlatform::outline_url() const { return base_url() + std::string(kOutlinePath); }
+
+std::string DemoPlatform::platform_host() const { return "127.0.0.1:" + std::to_string(port()); }
+
+std::string DemoPlatform::course_page_url(std::string_view course_id) const {
+  return base_url() + "/courses/" + std::string(course_id);
+}
+
+}  // namespace torvane::tools

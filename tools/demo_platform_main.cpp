@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: MIT
+// torvane-demo-platform: the demo course platform on 127.0.0.1, until SIGINT or SIGTERM.
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tools/demo_courses.h"
+#include "tools/demo_platform.h"
+
+namespace {
+
+using torvane::tools::DemoPlatformOptions;
+using torvane::tools::LineEnding;
+
+constexpr std::string_view kUsage =
+    R"(Usage: torvane-demo-platform [OPTIONS]
+
+Serves a demo course platform and the maker's announcement page on 127.0.0.1 until
+interrupted (Ctrl-C). Every request is logged on stderr.
+
+Options:
+  --port N               TCP port to listen on (default 18080; 0 picks a free one)
+  --latency-ms N         wait N milliseconds before every answer (default 0)
+  --line-ending lf|crlf  line ending of the DWR replies' head and last lines (default lf)
+  --announce-version V   version the announcement page announces (default 1.0)
+  --unusable             the announcement page says the tool may not be used
+  --tags-twice           every announcement field a second time, with other values
+  --notice-line-breaks   the announcement's notice holds /n line breaks
+  --help                 show this text and exit
+
+Pages:
+  /                      start page with demo course addresses
+  /announcement.html     the announcement page
+  /courses/<id>          a course page (any ID of six or more digits)
+  POST /dwr/call/plaincall/PlanNewBean.getPlanCourseDetail.dwr      course outline
+  POST /dwr/call/plaincall/LessonLearnBean.getVideoLearnInfo.dwr    lesson video addresses
+
+Special courses:
+  2000000  2,000 lessons          2000200  200 lessons (benchmark)
+  3000001  awkward lesson names   4000404  lessons without some video addresses
+  5000500  outline answers HTTP 500
+
+Exit status: 0 after an interrupt, 1 when the port cannot be bound, 2 on a usage error.
+)";
+
+std::optional<long> parse_number(std::string_view text, long max) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  long value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value > max) return std::nullopt;
+  return value;
+}
+
+int usage_error(const std::string& message) {
+  std::cerr << "torvane-demo-platform: " << message << "\n"
+            << "Try 'torvane-demo-platform --help'.\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  DemoPlatformOptions options;
+  options.port = 18080;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const auto value = [&]() -> std::optional<std::string_view> {
+      if (i + 1 >= argc) return std::nullopt;
+      return std::string_view(argv[++i]);
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (arg == "--port") {
+      const auto text = value();
+      const auto port = text ? parse_number(*text, 65535) : std::nullopt;
+      if (!port) return usage_error("--port needs a number from 0 to 65535");
+      options.port = static_cast<std::uint16_t>(*port);
+    } else if (arg == "--latency-ms") {
+      const auto text = value();
+      const auto ms = text ? parse_number(*text, 600'000) : std::nullopt;
+      if (!ms) return usage_error("--latency-ms needs a number of milliseconds (at most 600000)");
+      options.latency = std::chrono::milliseconds(*ms);
+    } else if (arg == "--line-ending") {
+      const auto text = value();
+      if (text == std::optional<std::string_view>("lf")) {
+        options.line_ending = LineEnding::lf;
+      } else if (text == std::optional<std::string_view>("crlf")) {
+        options.line_ending = LineEnding::crlf;
+      } else {
+        return usage_error("--line-ending needs lf or crlf");
+      }
+    } else if (arg == "--announce-version") {
+      const auto text = value();
+      if (!text) return usage_error("--announce-version needs a version text");
+      options.announcement.version = std::string(*text);
+    } else if (arg == "--unusable") {
+      options.announcement.usable = false;
+    } else if (arg == "--tags-twice") {
+      options.announcement.tags_twice = true;
+    } else if (arg == "--notice-line-breaks") {
+      options.announcement.notice_line_breaks = true;
+    } else {
+      return usage_error("unknown argument '" + std::string(arg) + "'");
+    }
+  }
+  options.request_log = [](std::string_view line) { std::cerr << line << std::endl; };
+
+  // Block the stop signals before any thread starts, so only sigwait below receives them.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  torvane::tools::DemoPlatform platform(options);
+  if (!platform.listening()) {
+    std::cerr << "torvane-demo-platform: cannot listen on 127.0.0.1:" << options.port << ": "
+              << platform.error() << "\n";
+    return 1;
+  }
+  std::cerr << "torvane-demo-platform: serving " << platform.base_url() << "/ (announcement "
+            << platform.announcement_url() << "); Ctrl-C stops\n"
+            << "  try: " << platform.course_page_url(torvane::tools::kDemoCourseId) << std::endl;
+
+  int received = 0;
+  sigwait(&stop_signals, &received);
+  std::cerr << "torvane-demo-platform: stopping" << std::endl;
+  return 0;
+}
