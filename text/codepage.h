@@ -28,4 +28,7 @@ Text u16_to_gbk(std::u16string_view utf16);
 std::string gbk_to_utf8(std::string_view gbk);
 Text utf8_to_gbk(std::string_view utf8);
 
+// `utf16_to_ansi` on code units rather than a byte buffer: stops before the first zero unit.
+Text u16_to_ansi(std::u16string_view utf16);
+
 }  // namespace torvane::text

@@ -12,8 +12,7 @@ inline constexpr std::string_view kQuotePlaceholder = "#\xD2\xFD\xBA\xC5";  // "
 
 // The piece between the first `start_marker` at or after `start_position` and the next
 // `end_marker` after it; empty when either is missing.
-Text text_between(std::string_view text, std::string_view start_marker,
-                  std::string_view end_marker, long start_position = 1,
-                  bool ignore_case = false);
+Text text_between(std::string_view text, std::string_view start_marker, std::string_view end_marker,
+                  long start_position = 1, bool ignore_case = false);
 
 }  // namespace torvane::text

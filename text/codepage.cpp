@@ -1,0 +1,292 @@
+// SPDX-License-Identifier: MIT
+#include "text/codepage.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+#include <unicode/unorm2.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace torvane::text {
+
+namespace {
+
+struct ConverterCloser {
+  void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+Converter open_converter(const char* name, bool question_mark_substitute) {
+  UErrorCode status = U_ZERO_ERROR;
+  Converter converter(ucnv_open(name, &status));
+  if (U_FAILURE(status)) {
+    return nullptr;
+  }
+  if (question_mark_substitute) {
+    ucnv_setSubstChars(converter.get(), "?", 1, &status);
+  }
+  return converter;
+}
+
+// A converter carries conversion state, so each thread keeps its own for the common code pages
+// and other code pages get one for the call.
+class ConverterLease {
+ public:
+  explicit ConverterLease(int code_page) {
+    thread_local Converter gbk = open_converter("windows-936", true);
+    thread_local Converter utf8 = open_converter("UTF-8", false);
+    if (code_page == kCodePageAnsi || code_page == kCodePageGbk) {
+      converter_ = gbk.get();
+    } else if (code_page == kCodePageUtf8) {
+      converter_ = utf8.get();
+    } else if (code_page > 0) {
+      owned_ = open_converter(("cp" + std::to_string(code_page)).c_str(), true);
+      converter_ = owned_.get();
+    }
+    if (converter_ != nullptr) {
+      ucnv_reset(converter_);
+    }
+  }
+  UConverter* get() const { return converter_; }
+
+ private:
+  UConverter* converter_ = nullptr;
+  Converter owned_;
+};
+
+// Converts one stretch with ICU, appending to `out`; bad input is substituted, never fatal.
+void icu_to_u16(UConverter* converter, std::string_view in, std::u16string& out) {
+  ucnv_resetToUnicode(converter);
+  const char* source = in.data();
+  const char* const source_end = in.data() + in.size();
+  while (true) {
+    const std::size_t old_size = out.size();
+    const std::size_t capacity = static_cast<std::size_t>(source_end - source) + 8;
+    out.resize(old_size + capacity);
+    char16_t* target = out.data() + old_size;
+    char16_t* const target_start = target;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(converter, &target, target_start + capacity, &source, source_end, nullptr, true,
+                   &status);
+    out.resize(old_size + static_cast<std::size_t>(target - target_start));
+    if (status != U_BUFFER_OVERFLOW_ERROR) {
+      return;
+    }
+  }
+}
+
+void icu_from_u16(UConverter* converter, std::u16string_view in, std::string& out) {
+  ucnv_resetFromUnicode(converter);
+  std::size_t capacity = in.size() * static_cast<std::size_t>(ucnv_getMaxCharSize(converter)) + 8;
+  const char16_t* source = in.data();
+  const char16_t* const source_end = in.data() + in.size();
+  while (true) {
+    const std::size_t old_size = out.size();
+    out.resize(old_size + capacity);
+    char* target = out.data() + old_size;
+    char* const target_start = target;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_fromUnicode(converter, &target, target_start + capacity, &source, source_end, nullptr,
+                     true, &status);
+    out.resize(old_size + static_cast<std::size_t>(target - target_start));
+    if (status != U_BUFFER_OVERFLOW_ERROR) {
+      return;
+    }
+  }
+}
+
+// ASCII passes through directly and only the stretches around other bytes go to ICU. A stretch
+// ends where two ASCII bytes follow each other: the byte before an ASCII byte always ends a
+// character in an ASCII-compatible code page, so cutting there changes nothing.
+std::u16string decode(std::string_view in, int code_page) {
+  std::u16string out;
+  ConverterLease lease(code_page);
+  if (lease.get() == nullptr) {
+    return out;
+  }
+  out.reserve(in.size());
+  const std::size_t n = in.size();
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t j = i;
+    while (j < n && static_cast<unsigned char>(in[j]) < 0x80) {
+      ++j;
+    }
+    const std::size_t ascii_end = out.size();
+    out.resize(ascii_end + (j - i));
+    for (std::size_t k = i; k < j; ++k) {
+      out[ascii_end + (k - i)] = static_cast<char16_t>(in[k]);
+    }
+    if (j == n) {
+      break;
+    }
+    std::size_t k = j + 1;
+    while (k < n && !(static_cast<unsigned char>(in[k]) < 0x80 &&
+                      static_cast<unsigned char>(in[k - 1]) < 0x80)) {
+      ++k;
+    }
+    icu_to_u16(lease.get(), in.substr(j, k - j), out);
+    i = k;
+  }
+  return out;
+}
+
+std::string encode(std::u16string_view in, int code_page) {
+  std::string out;
+  ConverterLease lease(code_page);
+  if (lease.get() == nullptr) {
+    return out;
+  }
+  out.reserve(in.size() + in.size() / 2);
+  const std::size_t n = in.size();
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t j = i;
+    while (j < n && in[j] < 0x80) {
+      ++j;
+    }
+    const std::size_t ascii_end = out.size();
+    out.resize(ascii_end + (j - i));
+    for (std::size_t k = i; k < j; ++k) {
+      out[ascii_end + (k - i)] = static_cast<char>(in[k]);
+    }
+    if (j == n) {
+      break;
+    }
+    std::size_t k = j + 1;
+    while (k < n && in[k] >= 0x80) {
+      ++k;
+    }
+    icu_from_u16(lease.get(), in.substr(j, k - j), out);
+    i = k;
+  }
+  return out;
+}
+
+bool may_be_nonspacing_mark(char16_t unit) {
+  if (unit < 0x300 || (unit >= 0x3400 && unit < 0xA000) || (unit >= 0xAC00 && unit < 0xE000)) {
+    return false;  // Latin-1, CJK ideographs, Hangul syllables and surrogates never are
+  }
+  return u_charType(unit) == U_NON_SPACING_MARK;
+}
+
+// A base character followed by non-spacing marks becomes its precomposed form where one
+// exists, so "e" with a combining acute converts as the GBK character for "é".
+std::u16string compose_marks(std::u16string_view in) {
+  std::u16string out;
+  const UNormalizer2* nfc = nullptr;
+  std::size_t copied = 0;
+  for (std::size_t i = 1; i < in.size(); ++i) {
+    if (!may_be_nonspacing_mark(in[i])) {
+      continue;
+    }
+    if (nfc == nullptr) {
+      UErrorCode status = U_ZERO_ERROR;
+      nfc = unorm2_getNFCInstance(&status);
+      if (U_FAILURE(status)) {
+        return std::u16string(in);
+      }
+      out.reserve(in.size());
+    }
+    // When the unit before was itself composed, the base is the last unit written.
+    const UChar32 base = copied == i ? out.back() : in[i - 1];
+    const UChar32 composed = unorm2_composePair(nfc, base, in[i]);
+    if (composed < 0 || composed > 0xFFFF) {
+      continue;
+    }
+    if (copied < i) {
+      out.append(in.substr(copied, i - copied));
+    }
+    out.back() = static_cast<char16_t>(composed);
+    copied = i + 1;
+  }
+  if (nfc == nullptr) {
+    return std::u16string(in);
+  }
+  out.append(in.substr(copied));
+  return out;
+}
+
+std::u16string_view units_before_zero(std::u16string_view units) {
+  const std::size_t zero = units.find(u'\0');
+  return zero == std::u16string_view::npos ? units : units.substr(0, zero);
+}
+
+std::u16string_view units_of(const Bytes& utf16, std::u16string& storage) {
+  storage.resize(utf16.size() / 2);
+  for (std::size_t i = 0; i < storage.size(); ++i) {
+    storage[i] = static_cast<char16_t>(utf16[2 * i] | (utf16[2 * i + 1] << 8));
+  }
+  return units_before_zero(storage);
+}
+
+Bytes bytes_of(std::u16string_view units, bool with_terminator) {
+  Bytes out;
+  out.reserve(units.size() * 2 + 2);
+  for (const char16_t unit : units) {
+    out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(unit >> 8));
+  }
+  if (with_terminator) {
+    out.push_back(0);
+    out.push_back(0);
+  }
+  return out;
+}
+
+std::string_view before_zero(std::string_view text) {
+  const std::size_t zero = text.find('\0');
+  return zero == std::string_view::npos ? text : text.substr(0, zero);
+}
+
+}  // namespace
+
+Bytes ansi_to_utf16(std::string_view text, bool drop_terminator) {
+  text = before_zero(text);
+  if (text.empty()) {
+    return {};
+  }
+  return bytes_of(decode(text, kCodePageGbk), !drop_terminator);
+}
+
+Text utf16_to_ansi(const Bytes& utf16) {
+  std::u16string storage;
+  return u16_to_ansi(units_of(utf16, storage));
+}
+
+Text u16_to_ansi(std::u16string_view utf16) {
+  return encode(compose_marks(units_before_zero(utf16)), kCodePageGbk);
+}
+
+Bytes text_to_utf16(std::string_view text, int code_page) {
+  ConverterLease lease(code_page);
+  if (lease.get() == nullptr) {
+    return {};  // the system refuses a code page it does not know
+  }
+  return bytes_of(decode(before_zero(text), code_page), true);
+}
+
+Text utf16_to_text(const Bytes& utf16, int code_page) {
+  std::u16string storage;
+  return encode(units_of(utf16, storage), code_page);
+}
+
+Text utf8_to_ansi(std::string_view utf8) {
+  return utf16_to_text(text_to_utf16(utf8, kCodePageUtf8), kCodePageGbk);
+}
+
+std::u16string gbk_to_u16(std::string_view gbk) { return decode(gbk, kCodePageGbk); }
+
+Text u16_to_gbk(std::u16string_view utf16) { return encode(utf16, kCodePageGbk); }
+
+std::string gbk_to_utf8(std::string_view gbk) {
+  return encode(decode(gbk, kCodePageGbk), kCodePageUtf8);
+}
+
+Text utf8_to_gbk(std::string_view utf8) {
+  return encode(decode(utf8, kCodePageUtf8), kCodePageGbk);
+}
+
+}  // namespace torvane::text
