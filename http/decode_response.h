@@ -13,4 +13,7 @@ namespace torvane::http {
 text::Text decode_response(const text::Bytes& body, std::string_view text,
                            text::RegexObject& regex);
 
+// The same, replacing `text` in place, so a large body is not copied when nothing is declared.
+void decode_response_in_place(const text::Bytes& body, text::Text& text, text::RegexObject& regex);
+
 }  // namespace torvane::http

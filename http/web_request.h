@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
+#include "http/win_http_api.h"
 #include "text/text_types.h"
 
 namespace torvane::http {
@@ -11,6 +13,9 @@ using text::Bytes;
 using text::Text;
 
 enum Method : int { kGet = 0, kPost = 1, kHead = 2, kPut = 3 };
+
+// A response body is read up to this size; past it reading stops as after a read failure.
+inline constexpr std::size_t kMaxResponseBytes = std::size_t{256} << 20;
 
 // One synchronous HTTP request; gives the response text, or empty text on failure with the
 // numbered message in `status_text`. Out parameters given as null are not asked for; a null
@@ -22,6 +27,17 @@ Text web_request(std::string_view url, int method = kGet, std::string_view body 
                  std::string_view password = {}, std::string_view proxy = {},
                  std::string_view proxy_user = {}, std::string_view proxy_password = {},
                  int timeout_seconds = 0, Text* location = nullptr, Text* status_text = nullptr,
+                 Bytes* response_bytes = nullptr);
+
+// The same request over a given HTTP service, so tests can make any of its calls fail.
+Text web_request(WinHttpApi& api, std::string_view url, int method = kGet,
+                 std::string_view body = {}, Text* cookie_jar = nullptr,
+                 Text* new_cookies = nullptr, std::string_view extra_headers = {},
+                 Text* response_headers = nullptr, bool no_redirect = false,
+                 std::string_view user_name = {}, std::string_view password = {},
+                 std::string_view proxy = {}, std::string_view proxy_user = {},
+                 std::string_view proxy_password = {}, int timeout_seconds = 0,
+                 Text* location = nullptr, Text* status_text = nullptr,
                  Bytes* response_bytes = nullptr);
 
 }  // namespace torvane::http

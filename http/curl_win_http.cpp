@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: MIT
+#include "http/curl_win_http.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "http/curl_transfer.h"
+#include "http/request_headers.h"
+#include "http/url_parts.h"
+#include "text/codepage.h"
+
+namespace torvane::http {
+namespace {
+
+struct SessionObject final : HttpObject {
+  AccessType access = AccessType::kNoProxy;
+  std::string proxy_name;
+};
+
+struct ConnectionObject final : HttpObject {
+  AccessType access = AccessType::kNoProxy;
+  std::string proxy_name;
+  std::string host;  // UTF-8, IPv6 addresses in brackets
+  std::uint16_t port = 0;
+};
+
+struct RequestObject final : HttpObject {
+  TransferSettings settings;
+  bool secure = false;
+  HeaderLines headers;
+  std::unique_ptr<CurlTransfer> transfer;
+  bool receiving = false;
+};
+
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string to_utf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The request target as it goes on the wire: UTF-8, with bytes that may not stand in a
+// request line percent-escaped, and without a fragment.
+std::string escape_object_name(std::u16string_view object_name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::string utf8 = to_utf8(object_name.substr(0, object_name.find(u'#')));
+  std::string out;
+  out.reserve(utf8.size());
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7F || std::strchr("\"<>\\^`{|}", c) != nullptr) {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The proxy that a named-proxy list gives for a scheme: "host:port" applies to every scheme,
+// "http=host:port" to http only; entries are separated by ';' or spaces.
+std::string proxy_for(std::string_view proxy_name, std::string_view scheme) {
+  std::string any;
+  while (!proxy_name.empty()) {
+    const std::size_t end = proxy_name.find_first_of("; ");
+    const std::string_view entry = proxy_name.substr(0, end);
+    proxy_name = end == std::string_view::npos ? std::string_view() : proxy_name.substr(end + 1);
+    if (entry.empty()) continue;
+    const std::size_t equals = entry.find('=');
+    if (equals == std::string_view::npos) {
+      if (any.empty()) any = entry;
+    } else if (entry.substr(0, equals) == scheme) {
+      return std::string(entry.substr(equals + 1));
+    }
+  }
+  return any;
+}
+
+template <typename T>
+T* as(HttpHandle handle) {
+  return dynamic_cast<T*>(handle);
+}
+
+}  // namespace
+
+bool CurlWinHttp::check_platform() {
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return false;
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  if (info == nullptr || info->protocols == nullptr) return false;
+  for (const char* const* protocol = info->protocols; *protocol != nullptr; ++protocol) {
+    if (std::strcmp(*protocol, "http") == 0) return true;
+  }
+  return false;
+}
+
+std::optional<UrlParts> CurlWinHttp::crack_url(std::u16string_view url) {
+  return crack_http_url(url);
+}
+
+HttpHandle CurlWinHttp::open_session(AccessType access, std::u16string_view proxy_name) {
+  auto* session = new (std::nothrow) SessionObject;
+  if (session == nullptr) return nullptr;
+  session->access = access;
+  if (access == AccessType::kNamedProxy) session->proxy_name = to_utf8(proxy_name);
+  return session;
+}
+
+HttpHandle CurlWinHttp::connect(HttpHandle session_handle, std::u16string_view host,
+                                std::uint16_t port) {
+  const auto* session = as<SessionObject>(session_handle);
+  if (session == nullptr || host.empty() || port == 0) return nullptr;
+  auto* connection = new (std::nothrow) ConnectionObject;
+  if (connection == nullptr) return nullptr;
+  connection->access = session->access;
+  connection->proxy_name = session->proxy_name;
+  connection->host = to_utf8(host);
+  connection->port = port;
+  return connection;
+}
+
+HttpHandle CurlWinHttp::open_request(HttpHandle connection_handle, std::u16string_view verb,
+                                     std::u16string_view object_name, bool secure) {
+  const auto* connection = as<ConnectionObject>(connection_handle);
+  if (connection == nullptr || verb.empty()) return nullptr;
+  auto* request = new (std::nothrow) RequestObject;
+  if (request == nullptr) return nullptr;
+  request->secure = secure;
+  TransferSettings& settings = request->settings;
+  settings.verb = to_utf8(verb);
+  const std::string object = object_name.empty() ? "/" : escape_object_name(object_name);
+  settings.url = std::string(secure ? "https://" : "http://") + connection->host + ":" +
+                 std::to_string(connection->port) + (object.starts_with('/') ? "" : "/") + object;
+  if (connection->access == AccessType::kNamedProxy) {
+    settings.http_proxy = proxy_for(connection->proxy_name, "http");
+    settings.https_proxy = proxy_for(connection->proxy_name, "https");
+  }
+  return request;
+}
+
+bool CurlWinHttp::set_timeouts(HttpHandle handle, int resolve_ms, int connect_ms, int send_ms,
+                               int receive_ms) {
+  auto* request = as<RequestObject>(handle);
+  if (request == nullptr) return false;
+  request->settings.resolve_ms = resolve_ms;
+  request->settings.connect_ms = connect_ms;
+  request->settings.send_ms = send_ms;
+  request->settings.receive_ms = receive_ms;
+  return true;
+}
+
+bool CurlWinHttp::set_credentials(HttpHandle handle, AuthTarget target, std::u16string_view user,
+                                  std::u16string_view password) {
+  auto* request = as<RequestObject>(handle);
+  if (request == nullptr) return false;
+  TransferSettings& settings = request->settings;
+  // Basic credentials go out in the system's code page, as the texts they came from.
+  if (target == AuthTarget::kServer) {
+    settings.user = text::u16_to_gbk(user);
+    settings.password = text::u16_to_gbk(password);
+    settings.server_auth = true;
+  } else {
+    settings.proxy_user = text::u16_to_gbk(user);
+    settings.proxy_password = text::u16_to_gbk(password);
+    settings.proxy_auth = true;
+  }
+  return true;
+}
+
+bool CurlWinHttp::set_option(HttpHandle handle, std::uint32_t option, std::uint32_t value) {
+  auto* request = as<RequestObject>(handle);
+  if (request == nullptr) return false;
+  if (option == kOptionDisableFeature) {
+    if (value & ~(kDisableCookies | kDisableRedirects)) return false;
+    if (value & kDisableCookies) request->settings.cookies = false;
+    if (value & kDisableRedirects) request->settings.redirects = false;
+    return true;
+  }
+  // Certificate revocation is left to the TLS library's defaults.
+  return option == kOptionEnableFeature && value == kEnableSslRevocation;
+}
+
+bool CurlWinHttp::add_request_headers(HttpHandle handle, std::u16string_view headers) {
+  auto* request = as<RequestObject>(handle);
+  if (request == nullptr || request->transfer) return false;
+  return request->headers.add_or_replace(text::u16_to_gbk(headers));
+}
+
+bool CurlWinHttp::send_request(HttpHandle handle, std::span<const std::uint8_t> body) {
+  auto* request = as<RequestObject>(handle);
+  if (request == nullptr || request->transfer) return false;
+  request->settings.header_lines = request->headers.lines();
+  request->transfer = std::make_unique<CurlTransfer>(
+      request->settings, std::string(reinterpret_cast<const char*>(body.data()), body.size()));
+  return request->transfer->start();
+}
+
+bool CurlWinHttp::receive_response(HttpHandle handle) {
+  auto* request = as<RequestObject>(handle);
+  if (request == nullptr || !request->transfer) return false;
+  return request->transfer->wait_for_headers();
+}
+
+bool CurlWinHttp::query_data_available(HttpHandle handle, std::uint32_t& available) {
+  available = 0;
+  auto* request = as<RequestObject>(handle);
+  if (request == nullptr || !request->transfer) return false;
+  return request->transfer->wait_for_data(available);
+}
+
+bool CurlWinHttp::read_data(HttpHandle handle, std::span<std::uint8_t> buffer,
+                            std::uint32_t& read) {
+  read = 0;
+  auto* request = as<RequestObject>(handle);
+  if (request == nullptr || !request->transfer || !request->transfer->final_headers()) {
+    return false;
+  }
+  read = request->transfer->read(buffer);
+  return true;
+}
+
+bool CurlWinHttp::query_raw_headers(HttpHandle handle, void* buffer, std::uint32_t& size_bytes) {
+  auto* request = as<RequestObject>(handle);
+  const std::string* headers =
+      (request != nullptr && request->transfer) ? request->transfer->final_headers() : nullptr;
+  if (headers == nullptr) {
+    size_bytes = 0;
+    return false;
+  }
+  // Header bytes are read as the system's code page, so GBK cookie values survive.
+  const std::u16string wide = text::gbk_to_u16(*headers);
+  const std::size_t needed = (wide.size() + 1) * sizeof(char16_t);
+  if (buffer == nullptr || size_bytes < needed || needed > UINT32_MAX) {
+    size_bytes = static_cast<std::uint32_t>(std::min<std::size_t>(needed, UINT32_MAX));
+    return false;
+  }
+  std::memcpy(buffer, wide.data(), wide.size() * sizeof(char16_t));
+  std::memset(static_cast<char*>(buffer) + wide.size() * sizeof(char16_t), 0, sizeof(char16_t));
+  size_bytes = static_cast<std::uint32_t>(wide.size() * sizeof(char16_t));
+  return true;
+}
+
+void CurlWinHttp::close_handle(HttpHandle handle) { delete handle; }
+
+}  // namespace torvane::http

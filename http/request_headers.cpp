@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+#include "http/request_headers.h"
+
+#include "text/gbk_text.h"
+
+namespace torvane::http {
+namespace {
+
+struct DefaultHeader {
+  std::string_view search;
+  bool ignore_case;
+  std::string_view line;
+};
+
+constexpr DefaultHeader kDefaults[] = {
+    {"User-Agent: ", true,
+     "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)\r\n"},
+    {"Accept: ", true, "Accept: text/html, application/xhtml+xml, */*\r\n"},
+    {"Accept-Encoding: ", true, "Accept-Encoding: gbk, GB2312\r\n"},
+    {"Accept-Language: ", true, "Accept-Language: zh-cn\r\n"},
+    // Searched with exact case: a lower-case content-type line still gets the default one.
+    {"Content-Type:", false, "Content-Type: application/x-www-form-urlencoded\r\n"},
+    {"Cache-Control: ", true, "Cache-Control: no-cache\r\n"},
+};
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) {
+      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view strip(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view name_of(std::string_view line) { return strip(line.substr(0, line.find(':'))); }
+
+}  // namespace
+
+text::Text build_header_block(std::string_view extra_headers, const text::Text* cookie_jar) {
+  text::Text block(extra_headers);
+  if (!block.empty()) block += "\r\n";
+  for (const DefaultHeader& header : kDefaults) {
+    if (text::find_text(block, header.search, 1, header.ignore_case) < 1) block += header.line;
+  }
+  if (cookie_jar && !cookie_jar->empty() && text::find_text(block, "Cookie: ", 1, true) < 1) {
+    block += "Cookie: ";
+    block += *cookie_jar;
+    block += "\r\n";
+  }
+  return block;
+}
+
+bool HeaderLines::add_or_replace(std::string_view block) {
+  std::vector<std::string_view> parsed;
+  while (!block.empty()) {
+    const std::size_t end = block.find('\n');
+    std::string_view line = block.substr(0, end);
+    block = end == std::string_view::npos ? std::string_view() : block.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || name_of(line).empty()) return false;
+    parsed.push_back(line);
+  }
+  for (const std::string_view line : parsed) {
+    const std::string_view name = name_of(line);
+    const bool remove = strip(line.substr(line.find(':') + 1)).empty();
+    auto it = lines_.begin();
+    while (it != lines_.end() && !same_name(name_of(*it), name)) ++it;
+    if (remove) {
+      if (it != lines_.end()) lines_.erase(it);
+    } else if (it != lines_.end()) {
+      *it = std::string(line);
+    } else {
+      lines_.emplace_back(line);
+    }
+  }
+  return true;
+}
+
+bool HeaderLines::contains(std::string_view name) const {
+  for (const std::string& line : lines_) {
+    if (same_name(name_of(line), name)) return true;
+  }
+  return false;
+}
+
+}  // namespace torvane::http
