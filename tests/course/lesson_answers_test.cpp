@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+// Reading the lesson and outline answers, without a server.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "course/course_outline.h"
+#include "course/video_addresses.h"
+
+namespace torvane::course {
+namespace {
+
+TEST(ReadVideoAddresses, EachFieldUnderItsOwnName) {
+  const VideoAddresses got = read_video_addresses(
+      "s0.flvHdUrl=\"a\";s0.flvSdUrl=\"b\";s0.flvShdUrl=\"c\";s0.mp4HdUrl=\"d\";"
+      "s0.mp4SdUrl=\"e\";s0.mp4ShdUrl=\"f\";");
+  EXPECT_EQ(got.flv_hd, "a");
+  EXPECT_EQ(got.flv_sd, "b");
+  EXPECT_EQ(got.flv_shd, "c");
+  EXPECT_EQ(got.mp4_hd, "d");
+  EXPECT_EQ(got.mp4_sd, "e");
+  EXPECT_EQ(got.mp4_shd, "f");
+}
+
+TEST(ReadVideoAddresses, MissingNullAndRepeatedFields) {
+  const VideoAddresses got = read_video_addresses(
+      "s0.flvHdUrl=null;s0.mp4HdUrl=\"first\";s0.mp4ShdUrl=\" spaced \";s0.mp4HdUrl=\"second\";"
+      "s0.flvSdUrl=\"unclosed");
+  EXPECT_EQ(got.flv_hd, "");
+  EXPECT_EQ(got.flv_sd, "");
+  EXPECT_EQ(got.flv_shd, "");
+  EXPECT_EQ(got.mp4_hd, "first");
+  EXPECT_EQ(got.mp4_sd, "");
+  EXPECT_EQ(got.mp4_shd, " spaced ");
+}
+
+TEST(ReadVideoAddresses, StringEscapesAreDecoded) {
+  const VideoAddresses got = read_video_addresses(
+      "s0.mp4ShdUrl=\"http:\\/\\/v.example.org\\/a\\\\b\\u7B2C.mp4\";s0.flvHdUrl=\"plain\";");
+  EXPECT_EQ(got.mp4_shd, "http://v.example.org/a\\b\xB5\xDA.mp4");  // 第 in GBK
+  EXPECT_EQ(got.flv_hd, "plain");
+}
+
+TEST(ReadOutline, NamesAndIdsByPosition) {
+  const std::string answer =
+      "s1.duration=1;s1.hasReferences=false;s1.id=3000000001;s1.lastLearnedTime=null;"
+      "s1.lessonName=\"One\";s1.position=1;\r\n"
+      "s2.duration=1;s2.hasReferences=true;s2.lastLearnedTime=null;s2.lessonName=\"Two\";\r\n"
+      "s3.hasReferences=false;s3.id=3000000003;s3.lastLearnedTime=null;\r\n";
+  const OutlineLessons got = read_outline(answer);
+  EXPECT_EQ(got.names, (std::vector<text::Text>{"One", "Two"}));
+  // The second stretch holds no "id=", so its ID is empty; the row still counts.
+  EXPECT_EQ(got.ids, (std::vector<text::Text>{"3000000001", "", "3000000003"}));
+}
+
+TEST(ReadOutline, NamesWithoutIdStretchesGiveNoRows) {
+  const OutlineLessons got = read_outline("s1.lessonName=\"One\";s2.lessonName=\"Two\";");
+  EXPECT_EQ(got.names.size(), 2u);
+  EXPECT_TRUE(got.ids.empty());
+}
+
+}  // namespace
+}  // namespace torvane::course
