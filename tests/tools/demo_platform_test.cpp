@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: MIT
+#include "tools/demo_platform.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "tools/demo_courses.h"
+
+namespace torvane::tools {
+namespace {
+
+// Sends `request` to 127.0.0.1:`port` and reads until the server closes; empty on failure.
+std::string round_trip(std::uint16_t port, const std::string& request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return {};
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string reply;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+          static_cast<ssize_t>(request.size())) {
+    char buffer[8192];
+    ssize_t got = 0;
+    while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+      reply.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  ::close(fd);
+  return reply;
+}
+
+std::string get_request(std::string_view path) {
+  return "GET " + std::string(path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
+
+// Collects the request log; the platform calls it from its connection threads.
+class LogSink {
+ public:
+  std::function<void(std::string_view)> callback() {
+    return [this](std::string_view line) {
+      std::lock_guard lock(mutex_);
+      lines_.emplace_back(line);
+    };
+  }
+  std::vector<std::string> lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+TEST(DemoPlatform, ServesOnAnEphemeralPortAndLogsEachRequest) {
+  LogSink log;
+  DemoPlatformOptions options;
+  options.request_log = log.callback();
+  const DemoPlatform platform(options);
+  ASSERT_TRUE(platform.listening()) << platform.error();
+  ASSERT_NE(platform.port(), 0);
+  const std::string host = "127.0.0.1:" + std::to_string(platform.port());
+  EXPECT_EQ(platform.platform_host(), host);
+  EXPECT_EQ(platform.announcement_url(), "http://" + host + "/announcement.html");
+  EXPECT_EQ(platform.outline_url(),
+            "http://" + host + "/dwr/call/plaincall/PlanNewBean.getPlanCourseDetail.dwr");
+
+  const std::string page = round_trip(platform.port(), get_request("/announcement.html"));
+  EXPECT_EQ(page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  EXPECT_NE(page.find("[软件下载地址2]" + platform.outline_url() + "[/软件下载地址2]"),
+            std::string::npos);
+
+  const std::string body =
+      "callCount=1&scriptSessionId=${scriptSessionId}190&httpSessionId=&c0-scriptName="
+      "PlanNewBean&c0-methodName=getPlanCourseDetail&c0-id=0&c0-param0=string:1234567&"
+      "c0-param1=number:0&c0-param2=null:null&batchId=1234567890123";
+  const std::string outline =
+      round_trip(platform.port(),
+                 "POST /dwr/call/plaincall/PlanNewBean.getPlanCourseDetail.dwr HTTP/1.1\r\n"
+                 "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                     std::to_string(body.size()) + "\r\n\r\n" + body);
+  EXPECT_NE(outline.find("dwr.engine._remoteHandleCallback('1234567890123','0',s"),
+            std::string::npos);
+  EXPECT_EQ(round_trip(platform.port(), "garbage\r\n\r\n").rfind("HTTP/1.1 400", 0), 0u);
+
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "GET /announcement.html -> 200 (" +
+                          std::to_string(page.size() - page.find("\r\n\r\n") - 4) + " bytes)");
+  EXPECT_NE(lines[1].find("c0-param0=string:1234567"), std::string::npos);
+  EXPECT_NE(lines[2].find("400"), std::string::npos);
+}
+
+TEST(DemoPlatform, WaitsTheLatencyBeforeAnswering) {
+  DemoPlatformOptions options;
+  options.latency = std::chrono::milliseconds(60);
+  const DemoPlatform platform(options);
+  ASSERT_TRUE(platform.listening());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(round_trip(platform.port(), get_request("/")).rfind("HTTP/1.1 200 OK", 0), 0u);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
+}
+
+TEST(DemoPlatform, StopCutsALatencyWaitShort) {
+  std::string reply = "untouched";
+  std::thread client;
+  {
+    DemoPlatformOptions options;
+    options.latency = std::chrono::minutes(10);
+    const DemoPlatform platform(options);
+    ASSERT_TRUE(platform.listening());
+    client = std::thread(
+        [&reply, port = platform.port()] { reply = round_trip(port, get_request("/")); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }  // the destructor must return long before the ten minutes
+  client.join();
+  EXPECT_EQ(reply, "");
+}
+
+TEST(DemoPlatform, ReportsAPortThatIsTaken) {
+  const DemoPlatform first(DemoPlatformOptions{});
+  ASSERT_TRUE(first.listening());
+  DemoPlatformOptions options;
+  options.port = first.port();
+  const DemoPlatform second(options);
+  EXPECT_FALSE(second.listening());
+  EXPECT_NE(second.error().find("in use"), std::string::npos) << second.error();
+}
+
+struct RunResult {
+  int exit_code = -1;
+  std::string output;
+};
+
+RunResult run_binary(const std::string& arguments) {
+  RunResult result;
+  const std::string command = std::string(TORVANE_DEMO_PLATFORM_BINARY) + " " + arguments + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return result;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
+  const int status = ::pclose(pipe);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+TEST(DemoPlatformBinary, ExitsWithOneClearLineWhenThePortIsTaken) {
+  const DemoPlatform holder(DemoPlatformOptions{});
+  ASSERT_TRUE(holder.listening());
+  const RunResult run = run_binary("--port " + std::to_string(holder.port()));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.output, "torvane-demo-platform: cannot listen on 127.0.0.1:" +
+                            std::to_string(holder.port()) + ": bind: Address already in use\n");
+}
+
+TEST(DemoPlatformBinary, DocumentsItselfAndRejectsBadArguments) {
+  const RunResult help = run_binary("--help");
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* option :
+       {"--port", "--latency-ms", "--line-ending", "--announce-version", "--unusable", "--help"}) {
+    EXPECT_NE(help.output.find(option), std::string::npos) << option;
+  }
+  for (const char* bad :
+       {"--port 70000", "--port", "--latency-ms x", "--line-ending cr", "--frobnicate"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(run_binary(bad).exit_code, 2);
+  }
+}
+
+}  // namespace
+}  // namespace torvane::tools
