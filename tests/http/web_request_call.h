@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+
+#include "http/curl_win_http.h"
+#include "http/web_request.h"
+#include "http/win_http_api.h"
+
+namespace torvane::http {
+
+// The seventeen arguments of one web_request call by name, with every out parameter asked
+// for, so a test sets only what it is about.
+struct RequestCall {
+  std::string url{};
+  int method = kGet;
+  std::string body{};
+  bool with_jar = false;
+  Text jar{};
+  Text new_cookies{};
+  std::string extra_headers{};
+  Text response_headers{};
+  bool no_redirect = false;
+  std::string user_name{}, password{}, proxy{}, proxy_user{}, proxy_password{};
+  int timeout_seconds = 0;
+  Text location{};
+  Text status{};
+  Bytes bytes{};
+  Text result{};
+
+  RequestCall& run() {
+    CurlWinHttp api;
+    return run(api);
+  }
+  RequestCall& run(WinHttpApi& api) {
+    result = web_request(api, url, method, body, with_jar ? &jar : nullptr, &new_cookies,
+                         extra_headers, &response_headers, no_redirect, user_name, password, proxy,
+                         proxy_user, proxy_password, timeout_seconds, &location, &status, &bytes);
+    return *this;
+  }
+};
+
+}  // namespace torvane::http
