@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace torvane::text {
@@ -173,9 +174,10 @@ bool may_be_nonspacing_mark(char16_t unit) {
 }
 
 // A base character followed by non-spacing marks becomes its precomposed form where one
-// exists, so "e" with a combining acute converts as the GBK character for "é".
-std::u16string compose_marks(std::u16string_view in) {
-  std::u16string out;
+// exists, so "e" with a combining acute converts as the GBK character for "é". Gives nothing
+// when no pair composes, which is nearly always, so the text is not copied.
+std::optional<std::u16string> compose_marks(std::u16string_view in) {
+  std::optional<std::u16string> out;
   const UNormalizer2* nfc = nullptr;
   std::size_t copied = 0;
   for (std::size_t i = 1; i < in.size(); ++i) {
@@ -186,26 +188,28 @@ std::u16string compose_marks(std::u16string_view in) {
       UErrorCode status = U_ZERO_ERROR;
       nfc = unorm2_getNFCInstance(&status);
       if (U_FAILURE(status)) {
-        return std::u16string(in);
+        return std::nullopt;
       }
-      out.reserve(in.size());
     }
     // When the unit before was itself composed, the base is the last unit written.
-    const UChar32 base = copied == i ? out.back() : in[i - 1];
+    const UChar32 base = copied == i ? out->back() : in[i - 1];
     const UChar32 composed = unorm2_composePair(nfc, base, in[i]);
     if (composed < 0 || composed > 0xFFFF) {
       continue;
     }
-    if (copied < i) {
-      out.append(in.substr(copied, i - copied));
+    if (!out) {
+      out.emplace();
+      out->reserve(in.size());
     }
-    out.back() = static_cast<char16_t>(composed);
+    if (copied < i) {
+      out->append(in.substr(copied, i - copied));
+    }
+    out->back() = static_cast<char16_t>(composed);
     copied = i + 1;
   }
-  if (nfc == nullptr) {
-    return std::u16string(in);
+  if (out) {
+    out->append(in.substr(copied));
   }
-  out.append(in.substr(copied));
   return out;
 }
 
@@ -257,7 +261,9 @@ Text utf16_to_ansi(const Bytes& utf16) {
 }
 
 Text u16_to_ansi(std::u16string_view utf16) {
-  return encode(compose_marks(units_before_zero(utf16)), kCodePageGbk);
+  utf16 = units_before_zero(utf16);
+  const std::optional<std::u16string> composed = compose_marks(utf16);
+  return encode(composed ? std::u16string_view(*composed) : utf16, kCodePageGbk);
 }
 
 Bytes text_to_utf16(std::string_view text, int code_page) {

@@ -50,16 +50,27 @@ bool is_line_terminator(char16_t c) {
 
 bool is_octal_digit(char16_t c) { return c >= u'0' && c <= u'7'; }
 
-// Reads the inside of a single-quoted string literal. Strictly, anything that would stop the
-// literal from compiling gives nothing; leniently, such characters stay as they stand.
-std::optional<std::u16string> read_literal(std::u16string_view body, bool lenient) {
-  std::u16string out;
-  out.reserve(body.size());
+enum class LiteralRead { unchanged, changed, invalid };
+
+bool is_plain(char16_t c) { return c != u'\\' && c != u'\'' && !is_line_terminator(c); }
+
+// Reads the inside of a single-quoted string literal into `out`. Strictly, anything that would
+// stop the literal from compiling makes it invalid; leniently, such characters stay as they
+// stand. A body without escapes is its own value and is not copied.
+LiteralRead read_literal(std::u16string_view body, bool lenient, std::u16string& out) {
   const std::size_t n = body.size();
   std::size_t i = 0;
+  while (i < n && is_plain(body[i])) {
+    ++i;
+  }
+  if (i == n) {
+    return LiteralRead::unchanged;
+  }
+  out.reserve(body.size());
+  out.assign(body.substr(0, i));
   while (i < n) {
     std::size_t run = i;
-    while (run < n && body[run] != u'\\' && body[run] != u'\'' && !is_line_terminator(body[run])) {
+    while (run < n && is_plain(body[run])) {
       ++run;
     }
     out.append(body.substr(i, run - i));
@@ -69,14 +80,14 @@ std::optional<std::u16string> read_literal(std::u16string_view body, bool lenien
     }
     if (body[i] != u'\\') {  // a raw line break or quote ends the literal too early
       if (!lenient) {
-        return std::nullopt;
+        return LiteralRead::invalid;
       }
       out.push_back(body[i++]);
       continue;
     }
     if (i + 1 == n) {  // the final backslash would escape the closing quote
       if (!lenient) {
-        return std::nullopt;
+        return LiteralRead::invalid;
       }
       out.push_back(u'\\');
       break;
@@ -121,7 +132,7 @@ std::optional<std::u16string> read_literal(std::u16string_view body, bool lenien
         const long value = hex_number(body, i + 2, digits);
         if (value < 0) {
           if (!lenient) {
-            return std::nullopt;
+            return LiteralRead::invalid;
           }
           out.push_back(u'\\');  // the rest follows as plain characters
           i += 1;
@@ -151,7 +162,13 @@ std::optional<std::u16string> read_literal(std::u16string_view body, bool lenien
         break;
     }
   }
-  return out;
+  return LiteralRead::changed;
+}
+
+// The lenient reading never fails; a body without escapes is given back as it is.
+std::u16string read_leniently(std::u16string body) {
+  std::u16string out;
+  return read_literal(body, true, out) == LiteralRead::unchanged ? body : out;
 }
 
 // Steps that protect the text inside a one-line, single-quoted literal.
@@ -165,19 +182,29 @@ Text prepare(std::string_view text) {
 }
 
 Text script_route(std::string_view prepared) {
-  const std::optional<std::u16string> literal =
-      evaluate_single_quoted_literal(gbk_to_u16(prepared));
+  const std::u16string body = gbk_to_u16(prepared);
+  std::u16string value;
+  const LiteralRead read = read_literal(body, false, value);
   process_pending_events();
-  if (!literal) {
+  if (read == LiteralRead::invalid) {
     return {};
   }
-  return u16_to_ansi(ecma_unescape(*literal));
+  return u16_to_ansi(ecma_unescape(read == LiteralRead::unchanged ? body : value));
 }
 
 }  // namespace
 
 std::optional<std::u16string> evaluate_single_quoted_literal(std::u16string_view body) {
-  return read_literal(body, false);
+  std::u16string value;
+  switch (read_literal(body, false, value)) {
+    case LiteralRead::unchanged:
+      return std::u16string(body);
+    case LiteralRead::changed:
+      return value;
+    case LiteralRead::invalid:
+      break;
+  }
+  return std::nullopt;
 }
 
 std::u16string ecma_unescape(std::u16string_view text) {
@@ -215,16 +242,16 @@ std::u16string ecma_unescape(std::u16string_view text) {
 }
 
 Text percent_unescape(std::string_view prepared) {
-  const std::optional<std::u16string> read = read_literal(gbk_to_u16(prepared), true);
+  const std::u16string read = read_leniently(gbk_to_u16(prepared));
   process_pending_events();
-  return u16_to_ansi(ecma_unescape(*read));
+  return u16_to_ansi(ecma_unescape(read));
 }
 
 Text decode_js_string_escapes(std::string_view gbk) {
   if (gbk.find('\\') == std::string_view::npos) {
     return Text(gbk);
   }
-  return u16_to_ansi(*read_literal(gbk_to_u16(gbk), true));
+  return u16_to_ansi(read_leniently(gbk_to_u16(gbk)));
 }
 
 Text unescape_unicode(std::string_view text) {

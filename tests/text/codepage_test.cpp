@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: MIT
+#include "text/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace torvane::text {
+namespace {
+
+Bytes units_le(std::u16string_view units) {
+  Bytes out;
+  for (const char16_t u : units) {
+    out.push_back(static_cast<std::uint8_t>(u & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(u >> 8));
+  }
+  return out;
+}
+
+// "中文" in GBK and UTF-8.
+constexpr std::string_view kChineseGbk = "\xD6\xD0\xCE\xC4";
+constexpr std::string_view kChineseUtf8 = "\xE4\xB8\xAD\xE6\x96\x87";
+
+TEST(AnsiToUtf16, TerminatorAndEmptyText) {
+  EXPECT_TRUE(ansi_to_utf16("").empty());
+  EXPECT_EQ(ansi_to_utf16("A"), (Bytes{0x41, 0, 0, 0}));
+  EXPECT_EQ(ansi_to_utf16("A", true), (Bytes{0x41, 0}));
+  EXPECT_EQ(ansi_to_utf16(kChineseGbk), units_le(std::u16string(u"\u4E2D\u6587") + u'\0'));
+  // The text ends at its first zero byte.
+  EXPECT_EQ(ansi_to_utf16(std::string_view("A\0B", 3)), (Bytes{0x41, 0, 0, 0}));
+  EXPECT_TRUE(ansi_to_utf16(std::string_view("\0B", 2)).empty());
+}
+
+TEST(Utf16ToAnsi, Table) {
+  const struct {
+    const char* name;
+    Bytes input;
+    std::string expected;
+  } cases[] = {
+      {"round trip of Chinese", ansi_to_utf16(kChineseGbk), std::string(kChineseGbk)},
+      {"stops at a zero unit in the middle", units_le(std::u16string(u"ab\0cd", 5)), "ab"},
+      {"odd length loses the last byte", Bytes{0x41, 0x00, 0x42}, "A"},
+      {"empty", Bytes{}, ""},
+      {"character GBK lacks", units_le(u"a\u0E01b"), "a?b"},
+      {"surrogate pair is one character", units_le(u"a\U0001F600b"), "a?b"},
+      {"lone surrogate", units_le(u"a\xD800"), "a?"},
+      {"base and combining mark compose", units_le(u"e\u0301"), "\xA8\xA6"},
+      {"combining mark without a composed form", units_le(u"q\u0301"), "q?"},
+      {"right single quotation mark", units_le(u"\u2019"), "\xA1\xAF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(utf16_to_ansi(c.input), c.expected);
+  }
+}
+
+TEST(Utf16ToText, NoCompositionAndOtherCodePages) {
+  EXPECT_EQ(utf16_to_text(units_le(u"e\u0301")), "e?");
+  EXPECT_EQ(utf16_to_text(units_le(u"\u4E2D\u6587"), kCodePageGbk), kChineseGbk);
+  EXPECT_EQ(utf16_to_text(units_le(u"\u4E2D\u6587"), kCodePageUtf8), kChineseUtf8);
+  EXPECT_EQ(utf16_to_text(units_le(u"\u4E2D"), -5), "");
+}
+
+TEST(TextToUtf16, IncludesTheTerminatorEvenForEmptyText) {
+  EXPECT_EQ(text_to_utf16(""), (Bytes{0, 0}));
+  EXPECT_EQ(text_to_utf16(kChineseUtf8), units_le(std::u16string(u"\u4E2D\u6587") + u'\0'));
+  EXPECT_EQ(text_to_utf16(kChineseGbk, kCodePageGbk),
+            units_le(std::u16string(u"\u4E2D\u6587") + u'\0'));
+  EXPECT_EQ(text_to_utf16("A", 1252), (Bytes{0x41, 0, 0, 0}));
+}
+
+TEST(Utf8ToAnsi, Table) {
+  const struct {
+    const char* name;
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {"one character", "\xE4\xB8\xAD", "\xD6\xD0"},
+      {"ascii unchanged", "version=1.0\r\n", "version=1.0\r\n"},
+      {"invalid UTF-8 replaced",
+       "a\xFF"
+       "b",
+       "a?b"},
+      {"truncated sequence at the end", "a\xE4\xB8", "a?"},
+      {"emoji becomes one question mark", "\xF0\x9F\x98\x80", "?"},
+      {"stops at a zero byte", std::string("a\0b", 3), "a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(utf8_to_ansi(c.input), c.expected);
+  }
+}
+
+TEST(EdgeConversions, BadGbkIsReplacedNeverFatal) {
+  EXPECT_EQ(gbk_to_u16("a\xB0"), u"a\uFFFD");  // lead byte at the very end
+  EXPECT_EQ(gbk_to_u16(std::string_view("a\0b", 3)), std::u16string(u"a\0b", 3));
+  // FF is a private-use character of its own; the pair after it still decodes.
+  EXPECT_EQ(gbk_to_u16("\xFF\x81@ab"), u"\uF8F5\u4E02ab");
+  EXPECT_EQ(gbk_to_u16("\x81\x30"), u"\uFFFD0");  // a lead byte before a non-trail byte
+  EXPECT_EQ(gbk_to_utf8(kChineseGbk), kChineseUtf8);
+  EXPECT_EQ(utf8_to_gbk(kChineseUtf8), kChineseGbk);
+  EXPECT_EQ(u16_to_gbk(u"\u4E2D?"), "\xD6\xD0?");
+}
+
+TEST(EdgeConversions, LongMixedTextRoundTrips) {
+  std::string gbk;
+  for (int i = 0; i < 100000; ++i) {
+    gbk +=
+        "ab\xB5\xDA\xD2\xBB"
+        "c\xBF\xCE";
+  }
+  EXPECT_EQ(u16_to_gbk(gbk_to_u16(gbk)), gbk);
+  EXPECT_EQ(utf8_to_gbk(gbk_to_utf8(gbk)), gbk);
+}
+
+}  // namespace
+}  // namespace torvane::text
