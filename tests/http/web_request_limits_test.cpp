@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "http/web_request.h"
+#include "tests/http/web_request_call.h"
+#include "tests/support/scripted_server.h"
+#include "text/codepage.h"
+#include "text/com_init.h"
+
+namespace torvane::http {
+namespace {
+
+using testing::http_response;
+using testing::ScriptedReply;
+using testing::ScriptedServer;
+
+class WebRequestLimits : public ::testing::Test {
+ protected:
+  void SetUp() override { depth_ = text::com_init_depth(); }
+  void TearDown() override { EXPECT_EQ(text::com_init_depth(), depth_); }
+
+ private:
+  int depth_ = 0;
+};
+
+TEST_F(WebRequestLimits, ABodyPastTheLimitStopsThereAsAReadFailure) {
+  // Declared far past the limit and sent without end until the server is stopped.
+  ScriptedServer server(
+      ScriptedReply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\n\r\n",
+                    .filler_bytes = kMaxResponseBytes + (8u << 20)});
+  RequestCall call{.url = server.url()};
+  call.run();
+  EXPECT_EQ(call.bytes.size(), kMaxResponseBytes);
+  EXPECT_EQ(call.result.size(), kMaxResponseBytes);
+  EXPECT_EQ(call.status, text::utf8_to_gbk("713 读取数据失败!"));
+}
+
+TEST_F(WebRequestLimits, HostileHeadersGiveAResult) {
+  std::string many_cookies;
+  for (int i = 0; i < 5000; ++i) many_cookies += "Set-Cookie: c" + std::to_string(i) + "=v\r\n";
+  const std::string huge_line = "X-Huge: " + std::string(1 << 20, 'h') + "\r\n";
+  struct Case {
+    const char* name;
+    std::string reply;
+    bool answered;
+  };
+  const Case cases[] = {
+      {"thousands of Set-Cookie lines", http_response("HTTP/1.1 200 OK", many_cookies, "ok"), true},
+      {"a header line of 1 MB", http_response("HTTP/1.1 200 OK", huge_line, "ok"), false},
+      {"no status line", "hello there\r\n\r\nbody", false},
+      {"nothing at all", "", false},
+      {"invalid GBK in a header and the body",
+       http_response("HTTP/1.1 200 \x81\xFF\x80", "Set-Cookie: \xFF=\x81\r\n", "\x81\xFF\x80\x81"),
+       true},
+      {"a bare LF after each line", "HTTP/1.1 200 OK\nSet-Cookie: a=1\nContent-Length: 2\n\nok",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(ScriptedReply{c.reply});
+    RequestCall call{.url = server.url(), .with_jar = true};
+    call.run();
+    if (c.answered) {
+      EXPECT_FALSE(call.response_headers.empty());
+      EXPECT_FALSE(call.result.empty());
+    } else {
+      EXPECT_EQ(call.result, "");
+      EXPECT_EQ(call.status, text::utf8_to_gbk("712 服务器未响应!"));
+    }
+  }
+}
+
+TEST_F(WebRequestLimits, ThousandsOfCookiesAreAllCollected) {
+  std::string many_cookies;
+  for (int i = 0; i < 5000; ++i) many_cookies += "Set-Cookie: c" + std::to_string(i) + "=v\r\n";
+  ScriptedServer server(ScriptedReply{http_response("HTTP/1.1 200 OK", many_cookies, "ok")});
+  RequestCall call{.url = server.url(), .with_jar = true, .jar = "old=1"};
+  call.run();
+  EXPECT_TRUE(call.jar.starts_with("c0=v; c1=v; "));
+  EXPECT_TRUE(call.jar.ends_with("; c4999=v; old=1"));
+}
+
+}  // namespace
+}  // namespace torvane::http
