@@ -7,6 +7,10 @@
 #include <QScreen>
 #include <QTimer>
 
+// The images live in a static library, whose resource registration the linker may drop;
+// Q_INIT_RESOURCE must be used outside any namespace.
+static void register_about_images() { Q_INIT_RESOURCE(about_images); }
+
 namespace torvane::app {
 namespace {
 
@@ -35,6 +39,7 @@ QLabel* picture_box(const char* name, const QString& resource, const QRect& box,
 }  // namespace
 
 AboutWindow::AboutWindow(QWidget* owner) : QDialog(owner) {
+  register_about_images();
   setObjectName(utf8("关于"));
   setWindowTitle(utf8("关于"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+// Writes a picture of the main window with a resolved demo course: it serves the demo platform
+// in-process, pastes a course address, waits for the parse to finish and grabs the window.
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QThread>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "app/app_shell.h"
+#include "app/pending_events_hook.h"
+#include "app/qt_text.h"
+#include "tools/demo_courses.h"
+#include "tools/demo_platform.h"
+
+namespace {
+
+bool wait_until(const std::function<bool()>& done) {
+  QDeadlineTimer deadline(30000);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
+    return 2;
+  }
+  torvane::app::install_pending_events_hook();
+  torvane::tools::DemoPlatform platform({});
+  if (!platform.listening()) {
+    std::fprintf(stderr, "screenshot: demo platform: %s\n", platform.error().c_str());
+    return 1;
+  }
+  torvane::course::SoftwareInfo software_info;
+  torvane::text::Text course_id;
+  bool check_all_next = false;
+  auto shell = std::make_unique<torvane::app::AppShell>(
+      torvane::app::ShellState{software_info, course_id, check_all_next},
+      torvane::course::BuildSettings{platform.announcement_url(), platform.platform_host()});
+  torvane::app::MainWindow& window = shell->window();
+  shell->start();
+  if (!wait_until([&] { return window.address_box()->isEnabled(); })) {
+    std::fprintf(stderr, "screenshot: the start-up check did not finish\n");
+    return 1;
+  }
+  window.address_box()->setText(
+      QString::fromStdString(platform.course_page_url(torvane::tools::kDemoCourseId)));
+  window.parse_button()->click();
+  const QString done = QString::fromUtf8("全部解析完成");
+  if (!wait_until([&] { return window.status_part(0)->text().endsWith(done); })) {
+    std::fprintf(stderr, "screenshot: the parse did not finish\n");
+    return 1;
+  }
+  // A checked row and a selected one, as a user would leave them before copying.
+  window.result_list()->item(0, 0)->setCheckState(Qt::Checked);
+  window.result_list()->item(2, 0)->setCheckState(Qt::Checked);
+  window.result_list()->selectRow(1);
+  QCoreApplication::processEvents();
+  if (!window.grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+    std::fprintf(stderr, "screenshot: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  shell.reset();
+  return 0;
+}

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "app/app_shell.h"
+#include "tools/demo_platform.h"
+
+class QAction;
+class QWidget;
+
+namespace torvane::testing {
+
+QString utf8(const char* text);
+// GBK text of a UTF-8 literal, as the core reads and writes it.
+text::Text gbk(const char* utf8_text);
+// Qt text of GBK text.
+QString qt(const text::Text& gbk_text);
+
+// A demo platform on an ephemeral port and a running window against it, with its own copy of
+// the program's shared state. The constructor returns once the start-up check has finished.
+class RunningShell {
+ public:
+  explicit RunningShell(tools::DemoPlatformOptions options = {});
+  ~RunningShell();
+
+  tools::DemoPlatform& platform() { return *platform_; }
+  app::AppShell& shell() { return *shell_; }
+  app::MainWindow& window() { return shell_->window(); }
+  app::WindowView& view() { return shell_->view(); }
+
+  course::SoftwareInfo software_info;
+  text::Text course_id;
+  bool check_all_next = false;
+
+ private:
+  std::unique_ptr<tools::DemoPlatform> platform_;
+  std::unique_ptr<app::AppShell> shell_;
+};
+
+// The action of that objectName under `root`, after checking that it exists and is enabled.
+QAction* find_enabled_action(QWidget* root, const char* name);
+void trigger_action(QWidget* root, const char* name);
+
+// Runs the window's events until `done` holds or `timeout_ms` passes; true when it held.
+bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000);
+
+}  // namespace torvane::testing

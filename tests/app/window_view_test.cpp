@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTableWidget>
+#include <atomic>
+#include <thread>
+
+#include "app/main_window.h"
+#include "app/window_thread.h"
+#include "app/window_view.h"
+#include "tests/app/app_test_support.h"
+#include "text/pending_events.h"
+
+namespace torvane::testing {
+namespace {
+
+class WindowViewTest : public ::testing::Test {
+ protected:
+  WindowViewTest() : view(window, window_thread) { window.show_centred(); }
+
+  app::MainWindow window;
+  app::WindowThread window_thread;
+  app::WindowView view;
+};
+
+QMessageBox* open_message_box() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (box != nullptr && box->isVisible()) return box;
+  }
+  return nullptr;
+}
+
+TEST_F(WindowViewTest, WorkerGroupsLandWholeWhileCommandsWalkTheRows) {
+  constexpr int kRows = 300;
+  std::thread worker([&] {
+    for (int row = 0; row < kRows; ++row) {
+      // One group per row: a reader on the window's thread sees it complete or not at all.
+      view.run_in_window([&] {
+        const int added = view.append_row(std::to_string(row + 1));
+        for (int column = 1; column < 9; ++column) view.set_cell(added, column, "x");
+        view.set_check_state(added, 1);
+      });
+    }
+  });
+  int walks = 0;
+  bool whole = true;
+  EXPECT_TRUE(wait_until([&] {
+    view.run_in_window([&] {
+      for (int row = 0; row < view.row_count(); ++row) {
+        whole = whole && view.cell(row, 8) == "x" && view.check_state(row) == 1;
+      }
+    });
+    ++walks;
+    return view.row_count() == kRows;
+  }));
+  worker.join();
+  EXPECT_TRUE(whole);
+  EXPECT_GT(walks, 1);
+  EXPECT_EQ(view.cell(kRows - 1, 0), std::to_string(kRows));
+}
+
+TEST_F(WindowViewTest, CallsFromAWorkerWaitUntilTheWindowHasCarriedThemOut) {
+  std::atomic<int> rows_seen{-1};
+  std::thread worker([&] {
+    view.set_status_text(1, gbk("软件版本：1.0 检查更新中"));
+    view.set_address_box_enabled(true);
+    view.append_row("1");
+    view.set_cell(0, 2, "42");
+    rows_seen = view.row_count();
+  });
+  EXPECT_TRUE(wait_until([&] { return rows_seen.load() >= 0; }, 5000));
+  worker.join();
+  EXPECT_EQ(rows_seen.load(), 1);
+  EXPECT_EQ(window.status_part(1)->text(), utf8("软件版本：1.0 检查更新中"));
+  EXPECT_TRUE(window.address_box()->isEnabled());
+  EXPECT_EQ(window.result_list()->item(0, 2)->text(), utf8("42"));
+}
+
+TEST_F(WindowViewTest, MessageBoxHasNoOwnerLeavesTheWindowUsableAndHoldsTheCaller) {
+  std::atomic<bool> returned{false};
+  std::thread startup([&] {
+    view.show_message_box(gbk("软件有更新！请点击确定后打开下载地址"), gbk("更新提示"));
+    returned = true;
+  });
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(wait_until([&] { return (box = open_message_box()) != nullptr; }, 5000));
+  EXPECT_EQ(box->windowTitle(), utf8("更新提示"));
+  EXPECT_EQ(box->text(), utf8("软件有更新！请点击确定后打开下载地址"));
+  EXPECT_EQ(box->parentWidget(), nullptr);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(window.isEnabled());
+  EXPECT_FALSE(returned.load());
+
+  // The window still takes commands while the box is open.
+  view.append_row("1");
+  EXPECT_EQ(view.row_count(), 1);
+
+  box->button(QMessageBox::Ok)->click();
+  EXPECT_TRUE(wait_until([&] { return returned.load(); }, 5000));
+  startup.join();
+}
+
+TEST_F(WindowViewTest, MessageBoxWithoutTitleUsesTheDefaultOne) {
+  std::thread startup([&] { view.show_message_box(gbk("软件已经被查水表，停止使用"), ""); });
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(wait_until([&] { return (box = open_message_box()) != nullptr; }, 5000));
+  EXPECT_EQ(box->windowTitle(), utf8("信息："));
+  box->button(QMessageBox::Ok)->click();
+  startup.join();
+}
+
+TEST_F(WindowViewTest, ClosingReleasesEveryWaitingThread) {
+  std::thread waiting_box([&] { view.show_message_box("a", "b"); });
+  ASSERT_TRUE(wait_until([] { return open_message_box() != nullptr; }, 5000));
+  window_thread.close();
+  waiting_box.join();
+  // Once closed, calls from workers return without touching the window.
+  std::thread late([&] { view.append_row("1"); });
+  late.join();
+  EXPECT_EQ(window.result_list()->rowCount(), 0);
+  delete open_message_box();
+}
+
+TEST_F(WindowViewTest, PendingEventsHookRunsOnlyOnTheWindowThread) {
+  bool ran = false;
+  QMetaObject::invokeMethod(
+      &window, [&] { ran = true; }, Qt::QueuedConnection);
+  std::thread worker([] { text::process_pending_events(); });
+  worker.join();
+  EXPECT_FALSE(ran);
+  text::process_pending_events();
+  EXPECT_TRUE(ran);
+}
+
+}  // namespace
+}  // namespace torvane::testing
