@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build test test-asan test-tsan format format-check bench fuzz clean
+.PHONY: setup configure build test test-asan test-tsan format format-check bench fuzz clean run screenshot
 
 setup:
 	scripts/setup
@@ -54,3 +54,11 @@ fuzz: setup
 
 clean:
 	rm -rf build build-asan build-tsan build-bench build-fuzz
+
+# Builds, starts the demo platform on 127.0.0.1:18080 and opens the window.
+run:
+	scripts/run
+
+# Redraws docs/screenshot.png: the window with a resolved demo course.
+screenshot:
+	scripts/screenshot
