@@ -3,6 +3,7 @@
 // in-process, pastes a course address, waits for the parse to finish and grabs the window.
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -39,7 +40,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   torvane::app::install_pending_events_hook();
-  torvane::tools::DemoPlatform platform({});
+  // The port of `make run`, so the picture shows the address a user pastes; any port if taken.
+  torvane::tools::DemoPlatformOptions options;
+  options.port = 18080;
+  auto demo = std::make_unique<torvane::tools::DemoPlatform>(options);
+  if (!demo->listening())
+    demo = std::make_unique<torvane::tools::DemoPlatform>(torvane::tools::DemoPlatformOptions{});
+  torvane::tools::DemoPlatform& platform = *demo;
   if (!platform.listening()) {
     std::fprintf(stderr, "screenshot: demo platform: %s\n", platform.error().c_str());
     return 1;
