@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+// web_request against a loopback server: time per request next to a plain libcurl loop with
+// the same headers, and peak memory while reading large answers.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "http/web_request.h"
+#include "tools/loopback_server.h"
+
+namespace {
+
+using torvane::tools::Connection;
+using torvane::tools::LoopbackServer;
+
+// Answers every request with the same prepared reply, without copying it.
+class ReplyServer {
+ public:
+  explicit ReplyServer(std::size_t body_size)
+      : reply_("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+               std::to_string(body_size) + "\r\n\r\n" + std::string(body_size, 'r')),
+        server_([this](Connection& connection) {
+          if (connection.read_request()) connection.write(reply_);
+        }) {}
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(server_.port()) + "/x"; }
+
+ private:
+  const std::string reply_;
+  LoopbackServer server_;
+};
+
+const std::string kBody(300, 'b');
+
+std::size_t discard(char*, std::size_t size, std::size_t count, void* total) {
+  *static_cast<std::size_t*>(total) += size * count;
+  return size * count;
+}
+
+// The same request as web_request's, on a fresh easy handle each time.
+std::size_t plain_curl_post(const std::string& url) {
+  CURL* easy = curl_easy_init();
+  curl_slist* headers = nullptr;
+  for (const char* line :
+       {"User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)",
+        "Accept: text/html, application/xhtml+xml, */*", "Accept-Encoding: gbk, GB2312",
+        "Accept-Language: zh-cn", "Content-Type: application/x-www-form-urlencoded",
+        "Cache-Control: no-cache", "Expect:"}) {
+    headers = curl_slist_append(headers, line);
+  }
+  std::size_t received = 0;
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(kBody.size()));
+  curl_easy_setopt(easy, CURLOPT_POSTFIELDS, kBody.data());
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received);
+  curl_easy_perform(easy);
+  curl_easy_cleanup(easy);
+  curl_slist_free_all(headers);
+  return received;
+}
+
+std::size_t web_request_post(const std::string& url) {
+  return torvane::http::web_request(url, torvane::http::kPost, kBody).size();
+}
+
+void BM_PlainCurlPost(benchmark::State& state) {
+  ReplyServer server(2048);
+  const std::string url = server.url();
+  for (auto _ : state) benchmark::DoNotOptimize(plain_curl_post(url));
+}
+BENCHMARK(BM_PlainCurlPost)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_WebRequestPost(benchmark::State& state) {
+  ReplyServer server(2048);
+  const std::string url = server.url();
+  for (auto _ : state) benchmark::DoNotOptimize(web_request_post(url));
+}
+BENCHMARK(BM_WebRequestPost)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+// 1,000 sequential POSTs each way, interleaved in blocks so both see the same machine load.
+void BM_WebRequestVsPlainCurl(benchmark::State& state) {
+  ReplyServer server(2048);
+  const std::string url = server.url();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration plain{}, ours{};
+  for (auto _ : state) {
+    for (int block = 0; block < 10; ++block) {
+      auto start = Clock::now();
+      for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(plain_curl_post(url));
+      plain += Clock::now() - start;
+      start = Clock::now();
+      for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(web_request_post(url));
+      ours += Clock::now() - start;
+    }
+  }
+  const auto ms = [](Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+  };
+  state.counters["curl_ms"] = ms(plain) / static_cast<double>(state.iterations());
+  state.counters["web_request_ms"] = ms(ours) / static_cast<double>(state.iterations());
+  state.counters["ratio"] = ms(ours) / ms(plain);
+}
+BENCHMARK(BM_WebRequestVsPlainCurl)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A field of /proc/self/status in kB.
+long status_kb(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  }
+  return -1;
+}
+
+// Peak memory over the idle process while 50 answers of 4 MB are read, in answer sizes.
+void BM_LargeAnswersPeakMemory(benchmark::State& state) {
+  constexpr std::size_t kAnswer = 4u << 20;
+  ReplyServer server(kAnswer);
+  const std::string url = server.url();
+  for (auto _ : state) {
+    // Writing 5 resets the peak to the current resident size.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long idle_kb = status_kb("VmRSS");
+    std::size_t total = 0;
+    for (int i = 0; i < 50; ++i) total += web_request_post(url);
+    const long peak_kb = status_kb("VmHWM");
+    state.counters["answers_MB"] = static_cast<double>(total) / (1 << 20);
+    state.counters["peak_over_idle_MB"] = static_cast<double>(peak_kb - idle_kb) / 1024;
+    state.counters["peak_over_idle_per_answer"] =
+        static_cast<double>(peak_kb - idle_kb) * 1024 / static_cast<double>(kAnswer);
+  }
+}
+BENCHMARK(BM_LargeAnswersPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
