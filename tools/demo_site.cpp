@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <optional>
+#include <utility>
 
 #include "tools/demo_courses.h"
 #include "tools/demo_dwr_calls.h"
