@@ -218,14 +218,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && run.error_occurred == false) {
-        times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        times_[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
       }
     }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nRatios (same run):\n");
+    std::printf("\nRatios (same run; wall time, CPU time):\n");
     const std::pair<const char*, const char*> pairs[] = {
         {"BM_text_between", "BM_memmem_between"},
         {"BM_find_text", "BM_memmem"},
@@ -257,12 +257,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void print_ratio(const std::string& top, const std::string& bottom) const {
     const auto a = times_.find(top);
     const auto b = times_.find(bottom);
-    if (a != times_.end() && b != times_.end() && b->second > 0) {
-      std::printf("  %-40s / %-36s %6.2f\n", top.c_str(), bottom.c_str(), a->second / b->second);
+    if (a != times_.end() && b != times_.end() && b->second.first > 0 && b->second.second > 0) {
+      std::printf("  %-40s / %-36s %6.2f %6.2f\n", top.c_str(), bottom.c_str(),
+                  a->second.first / b->second.first, a->second.second / b->second.second);
     }
   }
 
-  std::map<std::string, double> times_;
+  std::map<std::string, std::pair<double, double>> times_;  // wall and CPU time
 };
 
 }  // namespace

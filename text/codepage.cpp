@@ -98,9 +98,14 @@ void icu_from_u16(UConverter* converter, std::u16string_view in, std::string& ou
   }
 }
 
-// ASCII passes through directly and only the stretches around other bytes go to ICU. A stretch
-// ends where two ASCII bytes follow each other: the byte before an ASCII byte always ends a
-// character in an ASCII-compatible code page, so cutting there changes nothing.
+// ICU is called once per stretch that holds other characters; a stretch ends only where a
+// long run of ASCII begins, so text that mixes a few Chinese characters into ASCII fields does
+// not pay for one ICU call per word.
+constexpr std::size_t kAsciiRunWorthSkipping = 64;
+
+// ASCII passes through directly. A stretch for ICU may only end where two ASCII bytes follow
+// each other: the byte before an ASCII byte always ends a character in an ASCII-compatible
+// code page, so cutting there changes nothing.
 std::u16string decode(std::string_view in, int code_page) {
   std::u16string out;
   ConverterLease lease(code_page);
@@ -124,9 +129,13 @@ std::u16string decode(std::string_view in, int code_page) {
       break;
     }
     std::size_t k = j + 1;
-    while (k < n && !(static_cast<unsigned char>(in[k]) < 0x80 &&
-                      static_cast<unsigned char>(in[k - 1]) < 0x80)) {
-      ++k;
+    std::size_t ascii_run = 0;
+    for (; k < n; ++k) {
+      ascii_run = static_cast<unsigned char>(in[k]) < 0x80 ? ascii_run + 1 : 0;
+      if (ascii_run == kAsciiRunWorthSkipping) {
+        k -= kAsciiRunWorthSkipping - 2;  // just after the run's first byte
+        break;
+      }
     }
     icu_to_u16(lease.get(), in.substr(j, k - j), out);
     i = k;
@@ -156,9 +165,15 @@ std::string encode(std::u16string_view in, int code_page) {
     if (j == n) {
       break;
     }
+    // An ASCII unit is never half of a surrogate pair, so any of them may end the stretch.
     std::size_t k = j + 1;
-    while (k < n && in[k] >= 0x80) {
-      ++k;
+    std::size_t ascii_run = 0;
+    for (; k < n; ++k) {
+      ascii_run = in[k] < 0x80 ? ascii_run + 1 : 0;
+      if (ascii_run == kAsciiRunWorthSkipping) {
+        k -= kAsciiRunWorthSkipping - 1;  // at the run's first unit
+        break;
+      }
     }
     icu_from_u16(lease.get(), in.substr(j, k - j), out);
     i = k;

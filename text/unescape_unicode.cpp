@@ -2,10 +2,13 @@
 #include "text/unescape_unicode.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
 
 #include "text/codepage.h"
 #include "text/com_init.h"
-#include "text/gbk_text.h"
 #include "text/pending_events.h"
 
 namespace torvane::text {
@@ -171,25 +174,147 @@ std::u16string read_leniently(std::u16string body) {
   return read_literal(body, true, out) == LiteralRead::unchanged ? body : out;
 }
 
-// Steps that protect the text inside a one-line, single-quoted literal.
-Text prepare(std::string_view text) {
-  Text prepared = replace_all(text, "\r\n", kLineBreakPlaceholder);
-  if (!prepared.empty() && prepared[0] == '\r') {
-    prepared.erase(0, 1);
+// Eight bytes at once: true when none of them is a high byte or one of `specials`.
+bool plain_word(const char* p, std::initializer_list<unsigned char> specials) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  if ((word & kHighs) != 0) {
+    return false;
   }
-  prepared = replace_all(prepared, "\\u", "%u");
-  return replace_all(prepared, "'", kRightQuote);
+  for (const unsigned char special : specials) {
+    const std::uint64_t x = word ^ (kOnes * special);
+    if (((x - kOnes) & ~x & kHighs) != 0) {
+      return false;
+    }
+  }
+  return true;
 }
 
-Text script_route(std::string_view prepared) {
-  const std::u16string body = gbk_to_u16(prepared);
-  std::u16string value;
-  const LiteralRead read = read_literal(body, false, value);
-  process_pending_events();
-  if (read == LiteralRead::invalid) {
-    return {};
+// Steps that protect the text inside a one-line, single-quoted literal, in one pass: every
+// CR LF becomes "{$}", a lone CR at the very start goes, every "\u" becomes "%u" and every
+// apostrophe becomes the right single quotation mark. Matches start only where a character
+// begins; none of the replacements can create or break another match, so one pass gives the
+// same text as four.
+Text prepare(std::string_view text) {
+  Text out;
+  out.reserve(text.size() + text.size() / 8 + 16);
+  const std::size_t n = text.size();
+  std::size_t i = (n > 0 && text[0] == '\r' && (n == 1 || text[1] != '\n')) ? 1 : 0;
+  while (i < n) {
+    if (n - i >= 8 && plain_word(text.data() + i, {'\r', '\\', '\''})) {
+      out.append(text.data() + i, 8);
+      i += 8;
+      continue;
+    }
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      const std::size_t width = i + 1 < n ? 2 : 1;
+      out.append(text.data() + i, width);
+      i += width;
+    } else if (c == '\r' && i + 1 < n && text[i + 1] == '\n') {
+      out.append(kLineBreakPlaceholder);
+      i += 2;
+    } else if (c == '\\' && i + 1 < n && text[i + 1] == 'u') {
+      out.append("%u");
+      i += 2;
+    } else if (c == '\'') {
+      out.append(kRightQuote);
+      i += 1;
+    } else {
+      out.push_back(c);
+      i += 1;
+    }
   }
-  return u16_to_ansi(ecma_unescape(read == LiteralRead::unchanged ? body : value));
+  return out;
+}
+
+// Undoes the protection in place: every right single quotation mark becomes an apostrophe,
+// then every "{$}" a CR LF. Both only shrink the text and neither creates the other.
+void restore(Text& text) {
+  const std::size_t n = text.size();
+  std::size_t read = 0;
+  std::size_t write = 0;
+  while (read < n) {
+    if (n - read >= 8 && plain_word(text.data() + read, {'{'})) {
+      std::memmove(text.data() + write, text.data() + read, 8);
+      read += 8;
+      write += 8;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(text[read]);
+    if (c >= 0x80) {
+      if (read + 1 < n && c == 0xA1 && static_cast<unsigned char>(text[read + 1]) == 0xAF) {
+        text[write++] = '\'';
+      } else {
+        text[write++] = text[read];
+        if (read + 1 < n) {
+          text[write++] = text[read + 1];
+        }
+      }
+      read += 2;
+    } else if (text.compare(read, kLineBreakPlaceholder.size(), kLineBreakPlaceholder) == 0) {
+      text[write++] = '\r';
+      text[write++] = '\n';
+      read += kLineBreakPlaceholder.size();
+    } else {
+      text[write++] = text[read++];
+    }
+  }
+  text.resize(write);
+}
+
+// The prepared text goes through in pieces of about this size, so the buffers stay small and
+// the window gets a chance to draw between pieces.
+constexpr std::size_t kPieceSize = 64 * 1024;
+constexpr std::size_t kQuietBytes = 16;
+
+bool quiet_byte(char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\' && c != '%'; }
+
+// A place to cut at or after `from`: the byte there and the 16 before it are ASCII without a
+// backslash or percent sign, so no character, escape or unescape sequence spans the cut and
+// the byte after the cut reads as a plain character.
+std::size_t find_cut(std::string_view text, std::size_t from) {
+  if (from >= text.size()) {
+    return text.size();
+  }
+  std::size_t quiet = 0;
+  for (std::size_t i = from > kQuietBytes ? from - kQuietBytes : 0; i < text.size(); ++i) {
+    quiet = quiet_byte(text[i]) ? quiet + 1 : 0;
+    if (quiet > kQuietBytes && i >= from) {
+      return i;
+    }
+  }
+  return text.size();
+}
+
+// Reads the prepared text as a literal (strictly or leniently), applies ECMAScript unescape
+// and converts to GBK, piece by piece. Nothing when the literal does not compile.
+std::optional<Text> decode_prepared(std::string_view prepared, bool lenient) {
+  Text out;
+  out.reserve(prepared.size());
+  std::u16string value;
+  bool ended = false;  // a decoded zero ends the text; the literal must still compile whole
+  for (std::size_t pos = 0; pos < prepared.size();) {
+    const std::size_t end = find_cut(prepared, pos + kPieceSize);
+    const std::u16string units = gbk_to_u16(prepared.substr(pos, end - pos));
+    pos = end;
+    const LiteralRead read = read_literal(units, lenient, value);
+    if (read == LiteralRead::invalid) {
+      return std::nullopt;
+    }
+    if (!ended) {
+      const std::u16string plain = ecma_unescape(read == LiteralRead::unchanged ? units : value);
+      ended = plain.find(u'\0') != std::u16string::npos;
+      out += u16_to_ansi(plain);
+    }
+    if (ended && lenient) {
+      break;
+    }
+    process_pending_events();
+  }
+  return out;
 }
 
 }  // namespace
@@ -242,9 +367,7 @@ std::u16string ecma_unescape(std::u16string_view text) {
 }
 
 Text percent_unescape(std::string_view prepared) {
-  const std::u16string read = read_leniently(gbk_to_u16(prepared));
-  process_pending_events();
-  return u16_to_ansi(ecma_unescape(read));
+  return decode_prepared(prepared, true).value_or(Text());
 }
 
 Text decode_js_string_escapes(std::string_view gbk) {
@@ -263,15 +386,12 @@ Text unescape_unicode(std::string_view text) {
   Text result;
   {
     ComInit com;
-    result = script_route(prepared);
+    std::optional<Text> script = decode_prepared(prepared, false);
     // The fallback gives what the script would have given, so it only runs when needed.
-    if (result.empty()) {
-      result = percent_unescape(prepared);
-    }
+    result = script && !script->empty() ? std::move(*script) : percent_unescape(prepared);
   }
-  process_pending_events();
-  result = replace_all(result, kRightQuote, "'");
-  return replace_all(result, kLineBreakPlaceholder, "\r\n");
+  restore(result);
+  return result;
 }
 
 }  // namespace torvane::text

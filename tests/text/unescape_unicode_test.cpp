@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+
+#include "text/codepage.h"
+#include "text/gbk_text.h"
 
 #include "text/com_init.h"
 #include "text/pending_events.h"
@@ -61,6 +65,46 @@ TEST(UnescapeUnicode, TenMegabytesOfEscapes) {
   const std::string line = "s0.name=\"" + std::string(kLessonOne) + "\";s0.id=1;\r\n";
   ASSERT_EQ(decoded.size() % line.size(), 0u);
   EXPECT_EQ(decoded.substr(decoded.size() - line.size()), line);
+}
+
+// Long answers are decoded in pieces; the pieces must join to exactly what one reading of the
+// whole literal gives, wherever escapes, Chinese text and combining marks fall.
+TEST(UnescapeUnicode, LongTextEqualsOneWholeReading) {
+  const std::string pieces[] = {"\\u7B2C",
+                                "\\u4e00",
+                                "%u8BFE",
+                                "%41",
+                                "%",
+                                "%u12",
+                                "\\x25",
+                                "\\45",
+                                "u0041",
+                                "\\\"",
+                                "\\\\",
+                                "\\/",
+                                "e",
+                                "\\u0301",
+                                "\xD6\xD0",
+                                "\xB5\xDA",
+                                "abc",
+                                std::string(20, 'x'),
+                                std::string(40, '-'),
+                                "\\101",
+                                "\\u12"};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::string text;
+    while (text.size() < 300000) {
+      text += pieces[pick(random)];
+    }
+    const auto literal = evaluate_single_quoted_literal(gbk_to_u16(replace_all(text, "\\u", "%u")));
+    ASSERT_TRUE(literal.has_value());
+    const Text whole = u16_to_ansi(ecma_unescape(*literal));
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(unescape_unicode(text), whole);
+  }
 }
 
 TEST(UnescapeUnicode, BalancesTheInitCounter) {
