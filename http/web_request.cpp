@@ -57,13 +57,13 @@ constexpr int kDefaultTimeoutMs = 30000;
 std::u16string to_wide(std::string_view text) {
   const Bytes bytes = text::ansi_to_utf16(text, true);
   std::u16string wide(bytes.size() / 2, u'\0');
-  std::memcpy(wide.data(), bytes.data(), wide.size() * 2);
+  if (!wide.empty()) std::memcpy(wide.data(), bytes.data(), wide.size() * 2);
   return wide;
 }
 
 Text to_ansi(std::u16string_view wide) {
   Bytes bytes(wide.size() * 2 + 2, 0);
-  std::memcpy(bytes.data(), wide.data(), wide.size() * 2);
+  if (!wide.empty()) std::memcpy(bytes.data(), wide.data(), wide.size() * 2);
   return text::utf16_to_ansi(bytes);
 }
 
@@ -265,7 +265,7 @@ Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_
   if (cookies_added) cookies.resize(cookies.size() > 2 ? cookies.size() - 2 : 0);
   if (cookie_jar != nullptr) (void)merge_cookies(*cookie_jar, cookies);
 
-  Text response = text::text_from_bytes(received);
+  Text response = received.empty() ? Text() : text::text_from_bytes(received);
   decode_response_in_place(received, response, regex);
   if (response_bytes != nullptr) *response_bytes = std::move(received);
 
