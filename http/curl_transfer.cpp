@@ -11,7 +11,7 @@ namespace {
 
 // Received bytes wait here until read; past this much the transfer pauses, so a huge body
 // never piles up in memory faster than the caller reads it.
-constexpr std::size_t kPauseAt = 1 << 20;
+constexpr std::size_t kPauseAt = 256 * 1024;
 constexpr long kReceiveBuffer = 128 * 1024;
 constexpr int kMaxRedirects = 10;
 constexpr int kMaxPollMs = 200;
@@ -150,6 +150,15 @@ bool CurlTransfer::configure_hop() {
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb == "GET" ? nullptr : verb.c_str());
   }
   return curl_multi_add_handle(multi_.get(), e) == CURLM_OK && (attached_ = true);
+}
+
+std::uint64_t CurlTransfer::expected_body_size() const {
+  if (!headers_complete_) return 0;
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) {
+    return 0;
+  }
+  return length > 0 ? static_cast<std::uint64_t>(length) : 0;
 }
 
 template <typename Done>

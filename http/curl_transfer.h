@@ -44,6 +44,8 @@ class CurlTransfer {
   // Waits until body bytes are ready; `available` is 0 at the end of a complete body.
   bool wait_for_data(std::uint32_t& available);
   std::uint32_t read(std::span<std::uint8_t> buffer);
+  // The final response's Content-Length; 0 when it named none.
+  std::uint64_t expected_body_size() const;
   // The final response's header lines, each ended by CRLF, and the closing blank line.
   const std::string* final_headers() const { return headers_complete_ ? &final_headers_ : nullptr; }
 

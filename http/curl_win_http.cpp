@@ -269,6 +269,11 @@ bool CurlWinHttp::query_raw_headers(HttpHandle handle, void* buffer, std::uint32
   return true;
 }
 
+std::uint64_t CurlWinHttp::expected_body_size(HttpHandle handle) {
+  auto* request = as<RequestObject>(handle);
+  return (request != nullptr && request->transfer) ? request->transfer->expected_body_size() : 0;
+}
+
 void CurlWinHttp::close_handle(HttpHandle handle) { delete handle; }
 
 }  // namespace torvane::http

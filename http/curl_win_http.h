@@ -28,6 +28,7 @@ class CurlWinHttp final : public WinHttpApi {
   bool query_data_available(HttpHandle request, std::uint32_t& available) override;
   bool read_data(HttpHandle request, std::span<std::uint8_t> buffer, std::uint32_t& read) override;
   bool query_raw_headers(HttpHandle request, void* buffer, std::uint32_t& size_bytes) override;
+  std::uint64_t expected_body_size(HttpHandle request) override;
   void close_handle(HttpHandle handle) override;
 };
 

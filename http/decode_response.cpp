@@ -30,7 +30,7 @@ using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 
 // `body` decoded from the character set `name` and given as GBK text; nothing when no
 // converter knows the name.
-std::optional<Text> decode_from_charset(const Bytes& body, const Text& name) {
+std::optional<Text> decode_from_charset(std::string_view body, const Text& name) {
   for (const char c : name) {
     // Converter names are plain ASCII; anything else cannot name one.
     if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
@@ -41,7 +41,7 @@ std::optional<Text> decode_from_charset(const Bytes& body, const Text& name) {
 
   std::u16string decoded;
   decoded.reserve(body.size());
-  const char* source = reinterpret_cast<const char*>(body.data());
+  const char* source = body.data();
   const char* const source_end = source + body.size();
   UChar buffer[8192];
   for (;;) {
@@ -60,7 +60,7 @@ std::optional<Text> decode_from_charset(const Bytes& body, const Text& name) {
 
 }  // namespace
 
-void decode_response_in_place(const Bytes& body, Text& text, text::RegexObject& regex) {
+void decode_response_in_place(std::string_view body, Text& text, text::RegexObject& regex) {
   text::ComInit com;
   const Text head = text::left_part(text, kSearchedBytes);
   if (!regex.execute(kCharsetPattern, head)) return;
@@ -73,7 +73,8 @@ void decode_response_in_place(const Bytes& body, Text& text, text::RegexObject& 
 
 Text decode_response(const Bytes& body, std::string_view text, text::RegexObject& regex) {
   Text result(text);
-  decode_response_in_place(body, result, regex);
+  decode_response_in_place(
+      std::string_view(reinterpret_cast<const char*>(body.data()), body.size()), result, regex);
   return result;
 }
 

@@ -14,6 +14,7 @@ text::Text decode_response(const text::Bytes& body, std::string_view text,
                            text::RegexObject& regex);
 
 // The same, replacing `text` in place, so a large body is not copied when nothing is declared.
-void decode_response_in_place(const text::Bytes& body, text::Text& text, text::RegexObject& regex);
+// `body` may view the bytes of `text` itself.
+void decode_response_in_place(std::string_view body, text::Text& text, text::RegexObject& regex);
 
 }  // namespace torvane::http

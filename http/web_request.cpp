@@ -94,19 +94,6 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   return text::find_text(text.substr(0, prefix.size()), prefix, 1, true) == 1;
 }
 
-// The body bytes collected chunk by chunk and joined once, so growing never holds two
-// large copies at the same time.
-Bytes join_chunks(std::vector<Bytes>& chunks, std::size_t total) {
-  if (chunks.size() == 1) return std::move(chunks.front());
-  Bytes body;
-  body.reserve(total);
-  for (Bytes& chunk : chunks) {
-    body.insert(body.end(), chunk.begin(), chunk.end());
-    Bytes().swap(chunk);
-  }
-  return body;
-}
-
 }  // namespace
 
 Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_view body,
@@ -197,8 +184,10 @@ Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_
 
   // The body, to its end or to the first failure; past the limit reading stops as after a
   // failure, so an endless body cannot exhaust memory.
-  std::vector<Bytes> chunks;
-  std::size_t total = 0;
+  std::string received;
+  // Reserving the announced size up front keeps a large body from being copied as it grows.
+  received.reserve(static_cast<std::size_t>(
+      std::min<std::uint64_t>(api.expected_body_size(handles.request), kMaxResponseBytes)));
   bool read_failed = false;
   for (;;) {
     std::uint32_t available = 0;
@@ -207,23 +196,25 @@ Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_
       break;
     }
     if (available < 1) break;
+    const std::size_t total = received.size();
     if (total >= kMaxResponseBytes) {
       read_failed = true;
       break;
     }
-    Bytes chunk(std::min<std::size_t>(available, kMaxResponseBytes - total), 0);
+    const std::size_t wanted = std::min<std::size_t>(available, kMaxResponseBytes - total);
+    received.resize(total + wanted);
     std::uint32_t read = 0;
-    if (!api.read_data(handles.request, chunk, read)) {
+    const bool ok = api.read_data(
+        handles.request,
+        std::span(reinterpret_cast<std::uint8_t*>(received.data()) + total, wanted), read);
+    received.resize(total + (ok ? std::min<std::size_t>(read, wanted) : 0));
+    if (!ok) {
       read_failed = true;
       break;
     }
     if (read == 0) break;
-    chunk.resize(std::min<std::size_t>(read, chunk.size()));
-    total += chunk.size();
-    chunks.push_back(std::move(chunk));
   }
   if (read_failed) set_status(kMessage713);
-  Bytes received = join_chunks(chunks, total);
 
   std::uint32_t header_size = 0;
   (void)api.query_raw_headers(handles.request, nullptr, header_size);
@@ -265,9 +256,18 @@ Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_
   if (cookies_added) cookies.resize(cookies.size() > 2 ? cookies.size() - 2 : 0);
   if (cookie_jar != nullptr) (void)merge_cookies(*cookie_jar, cookies);
 
-  Text response = received.empty() ? Text() : text::text_from_bytes(received);
-  decode_response_in_place(received, response, regex);
-  if (response_bytes != nullptr) *response_bytes = std::move(received);
+  // The text is the body up to its first zero byte. When the caller wants no bytes and the
+  // body holds no zero, the body itself becomes the text, so a large answer exists only once.
+  const std::size_t zero = received.find('\0');
+  Text response;
+  if (zero == std::string::npos && response_bytes == nullptr) {
+    response = std::move(received);
+    decode_response_in_place(response, response, regex);
+  } else {
+    response.assign(received, 0, zero);
+    decode_response_in_place(received, response, regex);
+    if (response_bytes != nullptr) response_bytes->assign(received.begin(), received.end());
+  }
 
   handles.close();
   text::process_pending_events();

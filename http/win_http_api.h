@@ -71,6 +71,8 @@ class WinHttpApi {
   // terminating zero unit. With `buffer` null or `size_bytes` too small it fails and sets
   // `size_bytes` to the size needed.
   virtual bool query_raw_headers(HttpHandle request, void* buffer, std::uint32_t& size_bytes) = 0;
+  // The body size the response announced, as a hint for reserving memory; 0 when unknown.
+  virtual std::uint64_t expected_body_size(HttpHandle request) = 0;
   // Null is allowed and ignored.
   virtual void close_handle(HttpHandle handle) = 0;
 };
