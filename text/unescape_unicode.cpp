@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "text/unescape_unicode.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 #include <utility>
 
 #include "text/codepage.h"
@@ -47,19 +47,27 @@ long hex_number(std::u16string_view text, std::size_t at, std::size_t count) {
   return value;
 }
 
-bool is_line_terminator(char16_t c) {
-  return c == u'\n' || c == u'\r' || c == u'\u2028' || c == u'\u2029';
-}
-
 bool is_octal_digit(char16_t c) { return c >= u'0' && c <= u'7'; }
+
+// Everything but a backslash, an apostrophe and a line terminator stands for itself in a
+// literal; the ASCII cases come from a table because this test runs once per character.
+constexpr std::array<bool, 128> make_plain_table() {
+  std::array<bool, 128> table{};
+  for (std::size_t c = 0; c < table.size(); ++c) {
+    table[c] = c != '\\' && c != '\'' && c != '\n' && c != '\r';
+  }
+  return table;
+}
+constexpr std::array<bool, 128> kPlainAscii = make_plain_table();
+
+bool is_plain(char16_t c) { return c < 128 ? kPlainAscii[c] : (c & 0xFFFE) != 0x2028; }
 
 enum class LiteralRead { unchanged, changed, invalid };
 
-bool is_plain(char16_t c) { return c != u'\\' && c != u'\'' && !is_line_terminator(c); }
-
 // Reads the inside of a single-quoted string literal into `out`. Strictly, anything that would
 // stop the literal from compiling makes it invalid; leniently, such characters stay as they
-// stand. A body without escapes is its own value and is not copied.
+// stand. A body without escapes is its own value and is not copied. No escape is shorter than
+// its value, so the value never outgrows the body.
 LiteralRead read_literal(std::u16string_view body, bool lenient, std::u16string& out) {
   const std::size_t n = body.size();
   std::size_t i = 0;
@@ -69,212 +77,175 @@ LiteralRead read_literal(std::u16string_view body, bool lenient, std::u16string&
   if (i == n) {
     return LiteralRead::unchanged;
   }
-  out.reserve(body.size());
-  out.assign(body.substr(0, i));
+  out.resize(n);
+  char16_t* w = out.data();
+  std::memcpy(w, body.data(), i * sizeof(char16_t));
+  w += i;
   while (i < n) {
-    std::size_t run = i;
-    while (run < n && is_plain(body[run])) {
-      ++run;
-    }
-    out.append(body.substr(i, run - i));
-    i = run;
-    if (i == n) {
-      break;
-    }
-    if (body[i] != u'\\') {  // a raw line break or quote ends the literal too early
-      if (!lenient) {
-        return LiteralRead::invalid;
-      }
-      out.push_back(body[i++]);
+    const char16_t c = body[i];
+    if (is_plain(c)) {
+      *w++ = c;
+      ++i;
       continue;
     }
-    if (i + 1 == n) {  // the final backslash would escape the closing quote
+    if (c != u'\\' || i + 1 == n) {
+      // A raw line break or quote ends the literal early; a final backslash would escape the
+      // closing quote.
       if (!lenient) {
         return LiteralRead::invalid;
       }
-      out.push_back(u'\\');
-      break;
+      *w++ = c;
+      ++i;
+      continue;
     }
     const char16_t e = body[i + 1];
+    i += 2;
     switch (e) {
       case u'b':
-        out.push_back(u'\b');
-        i += 2;
+        *w++ = u'\b';
         break;
       case u't':
-        out.push_back(u'\t');
-        i += 2;
+        *w++ = u'\t';
         break;
       case u'n':
-        out.push_back(u'\n');
-        i += 2;
+        *w++ = u'\n';
         break;
       case u'v':
-        out.push_back(u'\v');
-        i += 2;
+        *w++ = u'\v';
         break;
       case u'f':
-        out.push_back(u'\f');
-        i += 2;
+        *w++ = u'\f';
         break;
       case u'r':
-        out.push_back(u'\r');
-        i += 2;
+        *w++ = u'\r';
         break;
       case u'\r':  // a line continuation: the backslash and the line break give nothing
-        i += (i + 2 < n && body[i + 2] == u'\n') ? 3 : 2;
+        if (i < n && body[i] == u'\n') {
+          ++i;
+        }
         break;
       case u'\n':
       case u'\u2028':
       case u'\u2029':
-        i += 2;
         break;
       case u'x':
       case u'u': {
         const std::size_t digits = e == u'x' ? 2 : 4;
-        const long value = hex_number(body, i + 2, digits);
+        const long value = hex_number(body, i, digits);
         if (value < 0) {
           if (!lenient) {
             return LiteralRead::invalid;
           }
-          out.push_back(u'\\');  // the rest follows as plain characters
-          i += 1;
+          *w++ = u'\\';  // the letter and what follows are read again as plain characters
+          i -= 1;
           break;
         }
-        out.push_back(static_cast<char16_t>(value));
-        i += 2 + digits;
+        *w++ = static_cast<char16_t>(value);
+        i += digits;
         break;
       }
       default:
         if (is_octal_digit(e)) {
           // Legacy octal escapes, read as far as the value stays below 256.
           unsigned value = e - u'0';
-          std::size_t j = i + 2;
-          std::size_t more = e <= u'3' ? 2 : 1;
-          while (more > 0 && j < n && is_octal_digit(body[j])) {
-            value = value * 8 + (body[j] - u'0');
-            ++j;
-            --more;
+          for (std::size_t more = e <= u'3' ? 2 : 1; more > 0 && i < n && is_octal_digit(body[i]);
+               --more, ++i) {
+            value = value * 8 + (body[i] - u'0');
           }
-          out.push_back(static_cast<char16_t>(value));
-          i = j;
+          *w++ = static_cast<char16_t>(value);
         } else {
-          out.push_back(e);  // any other character, \8 and \9 included, stands for itself
-          i += 2;
+          *w++ = e;  // any other character, \8 and \9 included, stands for itself
         }
         break;
     }
   }
+  out.resize(static_cast<std::size_t>(w - out.data()));
   return LiteralRead::changed;
 }
 
-// The lenient reading never fails; a body without escapes is given back as it is.
-std::u16string read_leniently(std::u16string body) {
-  std::u16string out;
-  return read_literal(body, true, out) == LiteralRead::unchanged ? body : out;
-}
-
-// Eight bytes at once: true when none of them is a high byte or one of `specials`.
-bool plain_word(const char* p, std::initializer_list<unsigned char> specials) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-  if ((word & kHighs) != 0) {
-    return false;
-  }
-  for (const unsigned char special : specials) {
-    const std::uint64_t x = word ^ (kOnes * special);
-    if (((x - kOnes) & ~x & kHighs) != 0) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// Steps that protect the text inside a one-line, single-quoted literal, in one pass: every
-// CR LF becomes "{$}", a lone CR at the very start goes, every "\u" becomes "%u" and every
-// apostrophe becomes the right single quotation mark. Matches start only where a character
-// begins; none of the replacements can create or break another match, so one pass gives the
-// same text as four.
-Text prepare(std::string_view text) {
-  Text out;
-  out.reserve(text.size() + text.size() / 8 + 16);
+// Protects the text inside a one-line, single-quoted literal: every CR LF becomes "{$}", a
+// lone CR at the very start goes, every "\u" becomes "%u" and every apostrophe becomes the
+// right single quotation mark. Matches start only where a character begins. None of these
+// replacements can create or break another's match, so one pass gives what four would.
+void prepare(std::string_view text, bool at_start, Text& out) {
   const std::size_t n = text.size();
-  std::size_t i = (n > 0 && text[0] == '\r' && (n == 1 || text[1] != '\n')) ? 1 : 0;
+  out.resize(2 * n);  // an apostrophe doubles, nothing grows more
+  char* w = out.data();
+  std::size_t i = (at_start && n > 0 && text[0] == '\r' && (n == 1 || text[1] != '\n')) ? 1 : 0;
   while (i < n) {
-    if (n - i >= 8 && plain_word(text.data() + i, {'\r', '\\', '\''})) {
-      out.append(text.data() + i, 8);
-      i += 8;
-      continue;
-    }
     const char c = text[i];
     if (static_cast<unsigned char>(c) >= 0x80) {
-      const std::size_t width = i + 1 < n ? 2 : 1;
-      out.append(text.data() + i, width);
-      i += width;
+      *w++ = c;
+      if (i + 1 < n) {
+        *w++ = text[i + 1];
+      }
+      i += 2;
     } else if (c == '\r' && i + 1 < n && text[i + 1] == '\n') {
-      out.append(kLineBreakPlaceholder);
+      *w++ = '{';
+      *w++ = '$';
+      *w++ = '}';
       i += 2;
     } else if (c == '\\' && i + 1 < n && text[i + 1] == 'u') {
-      out.append("%u");
+      *w++ = '%';
+      *w++ = 'u';
       i += 2;
     } else if (c == '\'') {
-      out.append(kRightQuote);
+      *w++ = kRightQuote[0];
+      *w++ = kRightQuote[1];
       i += 1;
     } else {
-      out.push_back(c);
+      *w++ = c;
       i += 1;
     }
   }
-  return out;
+  out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
 // Undoes the protection in place: every right single quotation mark becomes an apostrophe,
 // then every "{$}" a CR LF. Both only shrink the text and neither creates the other.
 void restore(Text& text) {
   const std::size_t n = text.size();
-  std::size_t read = 0;
+  char* const data = text.data();
   std::size_t write = 0;
-  while (read < n) {
-    if (n - read >= 8 && plain_word(text.data() + read, {'{'})) {
-      std::memmove(text.data() + write, text.data() + read, 8);
-      read += 8;
-      write += 8;
-      continue;
-    }
-    const auto c = static_cast<unsigned char>(text[read]);
+  for (std::size_t read = 0; read < n;) {
+    const auto c = static_cast<unsigned char>(data[read]);
     if (c >= 0x80) {
-      if (read + 1 < n && c == 0xA1 && static_cast<unsigned char>(text[read + 1]) == 0xAF) {
-        text[write++] = '\'';
+      if (read + 1 < n && c == 0xA1 && static_cast<unsigned char>(data[read + 1]) == 0xAF) {
+        data[write++] = '\'';
       } else {
-        text[write++] = text[read];
+        data[write++] = data[read];
         if (read + 1 < n) {
-          text[write++] = text[read + 1];
+          data[write++] = data[read + 1];
         }
       }
       read += 2;
-    } else if (text.compare(read, kLineBreakPlaceholder.size(), kLineBreakPlaceholder) == 0) {
-      text[write++] = '\r';
-      text[write++] = '\n';
-      read += kLineBreakPlaceholder.size();
+    } else if (c == '{' && n - read >= 3 && data[read + 1] == '$' && data[read + 2] == '}') {
+      data[write++] = '\r';
+      data[write++] = '\n';
+      read += 3;
     } else {
-      text[write++] = text[read++];
+      data[write++] = data[read++];
     }
   }
   text.resize(write);
 }
 
-// The prepared text goes through in pieces of about this size, so the buffers stay small and
+// Long texts go through in pieces of about this size, so the working buffers stay small and
 // the window gets a chance to draw between pieces.
-constexpr std::size_t kPieceSize = 64 * 1024;
-constexpr std::size_t kQuietBytes = 16;
+constexpr std::size_t kPieceSize = 32 * 1024;
+constexpr std::size_t kQuietBytes = 8;
 
-bool quiet_byte(char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\' && c != '%'; }
+// A byte that reads as itself at every step: not part of any escape, replacement, placeholder
+// or two-byte character.
+bool quiet_byte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 0x20 && b < 0x7F && c != '\\' && c != '%' && c != '\'' && c != '{' && c != '$' &&
+         c != '}';
+}
 
-// A place to cut at or after `from`: the byte there and the 16 before it are ASCII without a
-// backslash or percent sign, so no character, escape or unescape sequence spans the cut and
-// the byte after the cut reads as a plain character.
+// A place to cut at or after `from`: the byte there and the eight before it are quiet. Every
+// escape is at most six characters long and an unescape sequence looks five characters
+// ahead, so nothing spans such a cut and the byte after it reads as a plain character.
 std::size_t find_cut(std::string_view text, std::size_t from) {
   if (from >= text.size()) {
     return text.size();
@@ -289,27 +260,50 @@ std::size_t find_cut(std::string_view text, std::size_t from) {
   return text.size();
 }
 
-// Reads the prepared text as a literal (strictly or leniently), applies ECMAScript unescape
-// and converts to GBK, piece by piece. Nothing when the literal does not compile.
-std::optional<Text> decode_prepared(std::string_view prepared, bool lenient) {
+struct Steps {
+  bool protect;   // the protection of the script route before reading, undone after
+  bool lenient;   // read escapes leniently instead of failing
+  bool unescape;  // apply ECMAScript unescape to the literal's value
+};
+
+// Runs the chosen steps over `text` piece by piece and converts the result to GBK. Nothing when
+// the literal does not compile. The result ends where a decoded zero stands.
+std::optional<Text> decode_in_pieces(std::string_view text, Steps steps) {
   Text out;
-  out.reserve(prepared.size());
+  out.reserve(text.size());  // no step makes the text longer overall
+  Text prepared;
   std::u16string value;
-  bool ended = false;  // a decoded zero ends the text; the literal must still compile whole
-  for (std::size_t pos = 0; pos < prepared.size();) {
-    const std::size_t end = find_cut(prepared, pos + kPieceSize);
-    const std::u16string units = gbk_to_u16(prepared.substr(pos, end - pos));
+  bool ended = false;  // after a decoded zero the literal must still compile as a whole
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t end = find_cut(text, pos + kPieceSize);
+    std::string_view piece = text.substr(pos, end - pos);
+    if (steps.protect) {
+      prepare(piece, pos == 0, prepared);
+      piece = prepared;
+    }
+    const std::u16string units = gbk_to_u16(piece);
     pos = end;
-    const LiteralRead read = read_literal(units, lenient, value);
+    const LiteralRead read = read_literal(units, steps.lenient, value);
     if (read == LiteralRead::invalid) {
       return std::nullopt;
     }
     if (!ended) {
-      const std::u16string plain = ecma_unescape(read == LiteralRead::unchanged ? units : value);
-      ended = plain.find(u'\0') != std::u16string::npos;
-      out += u16_to_ansi(plain);
+      const std::u16string_view literal = read == LiteralRead::unchanged ? units : value;
+      Text converted;
+      if (steps.unescape) {
+        const std::u16string plain = ecma_unescape(literal);
+        ended = plain.find(u'\0') != std::u16string::npos;
+        converted = u16_to_ansi(plain);
+      } else {
+        ended = literal.find(u'\0') != std::u16string_view::npos;
+        converted = u16_to_ansi(literal);
+      }
+      if (steps.protect) {
+        restore(converted);
+      }
+      out += converted;
     }
-    if (ended && lenient) {
+    if (ended && steps.lenient) {
       break;
     }
     process_pending_events();
@@ -333,48 +327,43 @@ std::optional<std::u16string> evaluate_single_quoted_literal(std::u16string_view
 }
 
 std::u16string ecma_unescape(std::u16string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
   const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const std::size_t percent = text.find(u'%', i);
-    if (percent == std::u16string_view::npos) {
-      out.append(text.substr(i));
-      break;
+  std::u16string out(n, u'\0');  // every sequence is longer than the unit it stands for
+  char16_t* w = out.data();
+  for (std::size_t i = 0; i < n;) {
+    const char16_t c = text[i];
+    if (c != u'%') {
+      *w++ = c;
+      ++i;
+      continue;
     }
-    out.append(text.substr(i, percent - i));
-    i = percent;
     long value = -1;
-    if (i + 1 < n && text[i + 1] == u'u') {
-      value = hex_number(text, i + 2, 4);
-      if (value >= 0) {
-        out.push_back(static_cast<char16_t>(value));
-        i += 6;
-        continue;
-      }
-    }
-    value = hex_number(text, i + 1, 2);
-    if (value >= 0) {
-      out.push_back(static_cast<char16_t>(value));
+    if (i + 1 < n && text[i + 1] == u'u' && (value = hex_number(text, i + 2, 4)) >= 0) {
+      *w++ = static_cast<char16_t>(value);
+      i += 6;
+    } else if ((value = hex_number(text, i + 1, 2)) >= 0) {
+      *w++ = static_cast<char16_t>(value);
       i += 3;
     } else {
-      out.push_back(u'%');
-      i += 1;
+      *w++ = u'%';
+      ++i;
     }
   }
+  out.resize(static_cast<std::size_t>(w - out.data()));
   return out;
 }
 
 Text percent_unescape(std::string_view prepared) {
-  return decode_prepared(prepared, true).value_or(Text());
+  return decode_in_pieces(prepared, {.protect = false, .lenient = true, .unescape = true})
+      .value_or(Text());
 }
 
 Text decode_js_string_escapes(std::string_view gbk) {
   if (gbk.find('\\') == std::string_view::npos) {
     return Text(gbk);
   }
-  return u16_to_ansi(read_leniently(gbk_to_u16(gbk)));
+  return decode_in_pieces(gbk, {.protect = false, .lenient = true, .unescape = false})
+      .value_or(Text());
 }
 
 Text unescape_unicode(std::string_view text) {
@@ -382,16 +371,16 @@ Text unescape_unicode(std::string_view text) {
   if (text.empty()) {
     return {};
   }
-  const Text prepared = prepare(text);
-  Text result;
-  {
-    ComInit com;
-    std::optional<Text> script = decode_prepared(prepared, false);
-    // The fallback gives what the script would have given, so it only runs when needed.
-    result = script && !script->empty() ? std::move(*script) : percent_unescape(prepared);
+  ComInit com;
+  std::optional<Text> script =
+      decode_in_pieces(text, {.protect = true, .lenient = false, .unescape = true});
+  if (script && !script->empty()) {
+    return std::move(*script);
   }
-  restore(result);
-  return result;
+  // The fallback reads the same protected text leniently; it only runs when the script route
+  // gave nothing, since otherwise its result would be thrown away.
+  return decode_in_pieces(text, {.protect = true, .lenient = true, .unescape = true})
+      .value_or(Text());
 }
 
 }  // namespace torvane::text
