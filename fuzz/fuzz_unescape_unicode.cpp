@@ -2,28 +2,44 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "text/codepage.h"
 #include "text/com_init.h"
 #include "text/unescape_unicode.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const int depth = torvane::text::com_init_depth();
-  const auto decoded = torvane::text::unescape_unicode(text);
-  if (torvane::text::com_init_depth() != depth || decoded.find('\0') != std::string::npos) {
+namespace {
+
+using namespace torvane::text;
+
+// Long texts are decoded in pieces; wherever the literal compiles, the pieces must give what
+// one reading of the whole text gives.
+void check_pieces_join(std::string_view text) {
+  const auto literal = evaluate_single_quoted_literal(gbk_to_u16(text));
+  if (literal && percent_unescape(text) != u16_to_ansi(ecma_unescape(*literal))) {
     std::abort();
   }
-  (void)torvane::text::percent_unescape(text);
-  (void)torvane::text::decode_js_string_escapes(text);
-  // The strict reading, where it compiles, agrees with the lenient one.
-  const std::u16string body = torvane::text::gbk_to_u16(text);
-  const auto strict = torvane::text::evaluate_single_quoted_literal(body);
-  if (strict &&
-      torvane::text::u16_to_ansi(*strict) != torvane::text::decode_js_string_escapes(text) &&
-      text.find('\\') != std::string_view::npos) {
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const int depth = com_init_depth();
+  const Text decoded = unescape_unicode(text);
+  if (com_init_depth() != depth || decoded.find('\0') != std::string::npos) {
     std::abort();
+  }
+  (void)decode_js_string_escapes(text);
+  check_pieces_join(text);
+  if (size > 0 && size % 4 == 0) {
+    std::string repeated;
+    while (repeated.size() < 40000) {
+      repeated.append(text);
+    }
+    check_pieces_join(repeated);
+    (void)unescape_unicode(repeated);
   }
   return 0;
 }

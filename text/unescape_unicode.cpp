@@ -181,9 +181,9 @@ void prepare(std::string_view text, bool at_start, Text& out) {
       }
       i += 2;
     } else if (c == '\r' && i + 1 < n && text[i + 1] == '\n') {
-      *w++ = '{';
-      *w++ = '$';
-      *w++ = '}';
+      for (const char placeholder : kLineBreakPlaceholder) {
+        *w++ = placeholder;
+      }
       i += 2;
     } else if (c == '\\' && i + 1 < n && text[i + 1] == 'u') {
       *w++ = '%';
@@ -219,10 +219,11 @@ void restore(Text& text) {
         }
       }
       read += 2;
-    } else if (c == '{' && n - read >= 3 && data[read + 1] == '$' && data[read + 2] == '}') {
+    } else if (c == '{' &&
+               text.compare(read, kLineBreakPlaceholder.size(), kLineBreakPlaceholder) == 0) {
       data[write++] = '\r';
       data[write++] = '\n';
-      read += 3;
+      read += kLineBreakPlaceholder.size();
     } else {
       data[write++] = data[read++];
     }
