@@ -15,6 +15,8 @@ namespace torvane::app {
 // it. The hand-over uses std::mutex and std::condition_variable rather than a blocking queued
 // connection so ThreadSanitizer sees every hand-over (Qt's own locks are not instrumented).
 class WindowThread : public QObject {
+  Q_OBJECT
+
  public:
   explicit WindowThread(QObject* parent = nullptr);
   ~WindowThread() override;
@@ -37,7 +39,8 @@ class WindowThread : public QObject {
   struct Task;
   struct Gate;
 
-  void drain();
+  // Invoked by name, so the queued call is built and freed inside Qt alone.
+  Q_INVOKABLE void drain();
 
   std::mutex mutex_;
   std::condition_variable done_;
