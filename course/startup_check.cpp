@@ -44,8 +44,9 @@ void startup_check(MainView& view, SoftwareInfo& info, std::string_view announce
   view.set_address_box_enabled(false);
   show_hint(view, kFetching);
 
-  const Text page =
-      text::utf8_to_ansi(text::text_from_bytes(fetch_announcement_page(announcement_url)));
+  const text::Bytes body = fetch_announcement_page(announcement_url);
+  // No bytes give empty text; the page is read up to its first zero byte.
+  const Text page = body.empty() ? Text() : text::utf8_to_ansi(text::text_from_bytes(body));
   read_software_info(page, info);
 
   if (!info.version.empty() && info.version != kOwnVersion) {
