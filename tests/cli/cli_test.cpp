@@ -208,6 +208,38 @@ TEST_F(CliTest, NoLessonsExitsWithFiveAndSaysWhy) {
   EXPECT_NE(unreadable.err.find("no course-outline address"), std::string::npos) << unreadable.err;
 }
 
+TEST_F(CliTest, ProgressGoesToStderrOnlyWhenAsked) {
+  start();
+  const std::vector<std::string> args = {"--announcement-url", platform_->announcement_url(),
+                                         "--platform-host", platform_->platform_host(),
+                                         page(tools::kMissingFieldsCourseId)};
+  for (const bool progress : {false, true}) {
+    SCOPED_TRACE(progress);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(run_cli(args, out, err, CliContext{{}, progress}), 0);
+    if (progress) {
+      EXPECT_NE(err.str().find("lesson 1/4"), std::string::npos) << err.str();
+      EXPECT_NE(err.str().find("lesson 4/4\n"), std::string::npos) << err.str();
+    } else {
+      EXPECT_TRUE(err.str().empty()) << err.str();
+    }
+    EXPECT_EQ(out.str().find("lesson"), std::string::npos);
+  }
+}
+
+TEST(CliOutput, TsvKeepsOneRecordPerLine) {
+  LessonRow row;
+  row[0] = "1";
+  row[1] = "a\tb\r\nc";
+  row[2] = "42";
+  std::ostringstream out;
+  write_tsv(out, {row});
+  const auto lines = lines_of(out.str());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "1\ta b  c\t42\t\t\t\t\t\t");
+}
+
 TEST(CliOutput, JsonStringsAndFileNames) {
   EXPECT_EQ(json_string("a\"b\\c\n\t\x01/"), "\"a\\\"b\\\\c\\n\\t\\u0001/\"");
   EXPECT_EQ(json_string("第"), "\"第\"");
