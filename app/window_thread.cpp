@@ -44,8 +44,7 @@ void WindowThread::run(const std::function<void()>& update) {
     if (closed_) return;
     queue_.push_back(&task);
   }
-  QMetaObject::invokeMethod(
-      this, [this] { drain(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
   std::unique_lock lock(mutex_);
   done_.wait(lock, [&] { return task.done || closed_; });
   // A closed runner may still hold the task; it lives on this stack, so take it out.
