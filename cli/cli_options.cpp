@@ -74,7 +74,9 @@ ParsedOptions parse_options(const std::vector<std::string>& args,
     if (name == "--announcement-url") {
       options.settings.announcement_url = *value;
     } else if (name == "--platform-host") {
-      if (value->empty()) return usage_error("--platform-host needs a host");
+      if (value->empty() || value->find_first_of("/ \t?#@") != std::string::npos) {
+        return usage_error("--platform-host takes HOST or HOST:PORT, not '" + *value + "'");
+      }
       options.settings.platform_host = *value;
     } else if (name == "--format") {
       const std::optional<Format> format = lookup(kFormats, *value);

@@ -81,6 +81,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
       {"--bogus", "x/1234567"},
       {"x/1234567", "y/7654321"},
       {"--platform-host=", "x/1234567"},
+      {"--platform-host", "http://example.org", "x/1234567"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args.empty() ? "(none)" : args.front());
