@@ -143,9 +143,7 @@ void MainWindow::build_menus() {
   list_menu_->setObjectName(utf8("右键菜单"));
   QMenu* submenu = nullptr;
   const char* submenu_title = nullptr;
-  const auto items = list_menu_items();
-  for (std::size_t index = 0; index < items.size(); ++index) {
-    const ListMenuItem& item = items[index];
+  for (const ListMenuItem& item : list_menu_items()) {
     QMenu* owner = list_menu_;
     if (item.submenu_utf8 != nullptr) {
       if (submenu_title != item.submenu_utf8) {
@@ -157,7 +155,7 @@ void MainWindow::build_menus() {
     }
     QAction* action = owner->addAction(utf8(item.text_utf8));
     action->setObjectName(utf8(item.text_utf8));
-    action->setData(static_cast<int>(index));
+    list_actions_.append(action);
   }
 }
 

@@ -27,6 +27,8 @@ class MainWindow : public QMainWindow {
   QTableWidget* result_list() const { return result_list_; }
   QLabel* status_part(int part) const;
   QMenu* list_menu() const { return list_menu_; }
+  // The actions of the right-click menu, in the order of list_menu_items().
+  const QList<QAction*>& list_actions() const { return list_actions_; }
   QAction* about_action() const { return about_action_; }
 
   // Shows the window with the outer size above, centred on its screen.
@@ -52,6 +54,7 @@ class MainWindow : public QMainWindow {
   QTableWidget* result_list_ = nullptr;
   QLabel* status_parts_[2] = {nullptr, nullptr};
   QMenu* list_menu_ = nullptr;
+  QList<QAction*> list_actions_;
   QAction* about_action_ = nullptr;
 };
 

@@ -155,6 +155,22 @@ TEST_F(ListCommandsTest, RightClickOnARowSelectsItAndOpensTheMenuBesideThePointe
   menu->hide();
 }
 
+TEST_F(ListCommandsTest, PickingAnItemWithTheMouseRunsItsCommandOnceAfterTheMenuCloses) {
+  QTableWidget* list = running.window().result_list();
+  QMenu* menu = running.window().list_menu();
+  right_click(list, list->visualItemRect(list->item(1, 1)).center());
+  ASSERT_TRUE(wait_until([&] { return menu->isVisible(); }, 2000));
+  QAction* toggle = find_enabled_action(&running.window(), "全选/反选");
+  bool menu_open_when_run = true;
+  QObject::connect(toggle, &QAction::triggered, menu,
+                   [&] { menu_open_when_run = menu->isVisible(); });
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(toggle).center());
+  ASSERT_TRUE(wait_until([&] { return !menu->isVisible(); }, 2000));
+  // Run twice, it would have checked and unchecked every row again.
+  EXPECT_EQ(check_states(), (std::vector<int>{1, 1, 1}));
+  EXPECT_FALSE(menu_open_when_run);
+}
+
 TEST_F(ListCommandsTest, NoMenuWithoutACurrentRow) {
   QTableWidget* list = running.window().result_list();
   list->clearSelection();
