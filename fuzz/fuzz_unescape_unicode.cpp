@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)decode_js_string_escapes(text);
   check_pieces_join(text);
-  if (size > 0 && size % 4 == 0) {
+  if (size > 0 && size % 16 == 0) {  // costly, so only for some inputs
     std::string repeated;
     while (repeated.size() < 40000) {
       repeated.append(text);
