@@ -112,7 +112,7 @@ std::u16string decode(std::string_view in, int code_page) {
   if (lease.get() == nullptr) {
     return out;
   }
-  out.reserve(in.size());
+  out.reserve(in.size() + 8);  // the headroom ICU asks for, so the buffer never moves
   const std::size_t n = in.size();
   std::size_t i = 0;
   while (i < n) {
@@ -149,7 +149,7 @@ std::string encode(std::u16string_view in, int code_page) {
   if (lease.get() == nullptr) {
     return out;
   }
-  out.reserve(in.size() + in.size() / 2);
+  out.reserve(in.size() * static_cast<std::size_t>(ucnv_getMaxCharSize(lease.get())) + 8);
   const std::size_t n = in.size();
   std::size_t i = 0;
   while (i < n) {

@@ -190,21 +190,28 @@ Text trim_spaces(std::string_view text) {
       break;
     }
   }
-  // A trailing A1 A1 counts only where it is a whole character, so the tail is read forward.
+  // A trailing A1 A1 counts only where it is a whole character. Behind the run of high bytes
+  // at the end, characters start at even distances from the run's first byte.
   std::size_t end = n;
-  const unsigned char last = n > 0 ? byte_at(text, n - 1) : 0;
-  if (last == ' ' || last == 0xA1) {
-    end = begin;
-    std::size_t i = begin;
-    while (i < n) {
-      if (text[i] == ' ') {
-        ++i;
-      } else if (full_width_space_at(i)) {
-        i += 2;
-      } else {
-        i += (byte_at(text, i) >= 0x80 && i + 1 < n) ? 2 : 1;
-        end = i;
+  std::size_t run_start = npos;
+  while (end > begin) {
+    if (text[end - 1] == ' ') {
+      --end;
+      run_start = npos;
+    } else if (end - begin >= 2 && byte_at(text, end - 1) == 0xA1 &&
+               byte_at(text, end - 2) == 0xA1) {
+      if (run_start == npos) {
+        run_start = end;
+        while (run_start > begin && byte_at(text, run_start - 1) >= 0x80) {
+          --run_start;
+        }
       }
+      if ((end - 2 - run_start) % 2 != 0) {
+        break;  // the pair straddles two characters
+      }
+      end -= 2;
+    } else {
+      break;
     }
   }
   return Text(text.substr(begin, end - begin));

@@ -140,6 +140,8 @@ TEST(TrimSpaces, Table) {
       // 81 A1 A1: the A1 A1 bytes straddle a character, so nothing is trimmed.
       {"A1 A1 bytes across characters", "\x81\xA1\xA1", "\x81\xA1\xA1"},
       {"lone lead byte at the end", "a\xA1", "a\xA1"},
+      {"mixed trailing spaces", "\xD6\xD0\xA1\xA1 \xA1\xA1\xA1\xA1 ", "\xD6\xD0"},
+      {"only A1 bytes, odd count", "\xA1\xA1\xA1", "\xA1"},
       {"empty", "", ""},
   };
   for (const auto& c : cases) {
