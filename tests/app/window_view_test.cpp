@@ -3,10 +3,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTableWidget>
+#include <QThread>
+#include <QUrl>
 #include <atomic>
 #include <thread>
 
@@ -18,6 +21,21 @@
 
 namespace torvane::testing {
 namespace {
+
+// Stands in for the desktop's web browser.
+class FakeBrowser : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> opened;
+  bool on_window_thread = false;
+
+ public slots:
+  void open(const QUrl& url) {
+    opened.append(url);
+    on_window_thread = QThread::currentThread() == qApp->thread();
+  }
+};
 
 class WindowViewTest : public ::testing::Test {
  protected:
@@ -127,6 +145,21 @@ TEST_F(WindowViewTest, ClosingReleasesEveryWaitingThread) {
   delete open_message_box();
 }
 
+TEST_F(WindowViewTest, BrowserOpensTheAddressFromTheWindowThread) {
+  FakeBrowser browser;
+  QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+  std::thread startup([&] {
+    view.open_in_browser("http://127.0.0.1:18080/download.html");
+    view.open_in_browser("");  // nothing to open
+  });
+  EXPECT_TRUE(wait_until([&] { return !browser.opened.isEmpty(); }, 5000));
+  startup.join();
+  QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+  ASSERT_EQ(browser.opened.size(), 1);
+  EXPECT_EQ(browser.opened[0], QUrl(QStringLiteral("http://127.0.0.1:18080/download.html")));
+  EXPECT_TRUE(browser.on_window_thread);
+}
+
 TEST_F(WindowViewTest, PendingEventsHookRunsOnlyOnTheWindowThread) {
   bool ran = false;
   QMetaObject::invokeMethod(
@@ -140,3 +173,5 @@ TEST_F(WindowViewTest, PendingEventsHookRunsOnlyOnTheWindowThread) {
 
 }  // namespace
 }  // namespace torvane::testing
+
+#include "window_view_test.moc"
