@@ -165,6 +165,14 @@ void BM_trim_spaces(benchmark::State& state) {
   }
 }
 
+// Baseline for the routines that give a new text about as long as their input.
+void BM_copy(benchmark::State& state) {
+  const std::string& text = decoded_answer(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(std::string(text));
+  }
+}
+
 void BM_base64_decode(benchmark::State& state) {
   std::string text;
   while (static_cast<long>(text.size()) < state.range(0)) {
@@ -206,6 +214,7 @@ TORVANE_SIZES(BM_unescape_unicode_fallback);
 TORVANE_SIZES(BM_replace_all);
 TORVANE_SIZES(BM_split_text);
 TORVANE_SIZES(BM_trim_spaces);
+TORVANE_SIZES(BM_copy);
 TORVANE_SIZES(BM_base64_decode);
 TORVANE_SIZES(BM_regex_course_id);
 TORVANE_SIZES(BM_decode_js_string_escapes);
@@ -230,6 +239,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         {"BM_text_between", "BM_memmem_between"},
         {"BM_find_text", "BM_memmem"},
         {"BM_unescape_unicode", "BM_icu_round_trip"},
+        {"BM_trim_spaces", "BM_copy"},
     };
     for (const auto& [ours, baseline] : pairs) {
       for (const long size : {kMegabyte, 10 * kMegabyte}) {
