@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "http/redirect_policy.h"
+
 namespace torvane::http {
 namespace {
 
@@ -13,7 +15,6 @@ namespace {
 // never piles up in memory faster than the caller reads it.
 constexpr std::size_t kPauseAt = 256 * 1024;
 constexpr long kReceiveBuffer = 128 * 1024;
-constexpr int kMaxRedirects = 10;
 constexpr int kMaxPollMs = 200;
 
 // curl's own request headers that go out only when the caller's lines name them.
@@ -77,35 +78,6 @@ std::string header_value(std::string_view block, std::string_view lower_name) {
     }
   }
   return {};
-}
-
-struct UrlCloser {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct CurlStringFree {
-  void operator()(char* s) const { curl_free(s); }
-};
-
-// `location` resolved against `base`, with its scheme; nothing when it does not parse.
-bool resolve_location(const std::string& base, const std::string& location, std::string& url,
-                      std::string& scheme) {
-  std::unique_ptr<CURLU, UrlCloser> handle(curl_url());
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) {
-    return false;
-  }
-  if (curl_url_set(handle.get(), CURLUPART_URL, location.c_str(),
-                   CURLU_URLENCODE | CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-    return false;
-  }
-  char* raw_url = nullptr;
-  char* raw_scheme = nullptr;
-  if (curl_url_get(handle.get(), CURLUPART_URL, &raw_url, 0) != CURLUE_OK) return false;
-  std::unique_ptr<char, CurlStringFree> url_owner(raw_url);
-  if (curl_url_get(handle.get(), CURLUPART_SCHEME, &raw_scheme, 0) != CURLUE_OK) return false;
-  std::unique_ptr<char, CurlStringFree> scheme_owner(raw_scheme);
-  url = raw_url;
-  scheme = raw_scheme;
-  return true;
 }
 
 }  // namespace
@@ -330,26 +302,18 @@ bool CurlTransfer::end_of_header_block() {
     return true;
   }
   block_ += "\r\n";
-  const bool redirect = code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
-  const std::string location = redirect ? header_value(block_, "location") : std::string();
-  if (settings_.redirects && !location.empty()) {
-    std::string target, scheme;
-    if (resolve_location(current_url_, location, target, scheme)) {
-      const bool to_http = scheme == "http";
-      const bool allowed = to_http || scheme == "https";
-      if (allowed && !(current_secure_ && to_http)) {
-        if (redirects_followed_ >= kMaxRedirects) return false;
-        next_url_ = target;
-        current_secure_ = !to_http;
-        // POST becomes GET on 301, 302 and 303, and every verb but HEAD on 303.
-        if ((code == 303 && settings_.verb != "HEAD") ||
-            ((code == 301 || code == 302) && settings_.verb == "POST")) {
-          if (settings_.verb != "HEAD") settings_.verb = "GET";
-          send_body_ = false;
-        }
-        block_.clear();
-        return true;
-      }
+  if (settings_.redirects) {
+    const RedirectStep step =
+        next_redirect_step(code, header_value(block_, "location"), current_url_, current_secure_,
+                           settings_.verb, redirects_followed_);
+    if (step.kind == RedirectStep::Kind::kTooMany) return false;
+    if (step.kind == RedirectStep::Kind::kFollow) {
+      next_url_ = step.url;
+      current_secure_ = step.secure;
+      settings_.verb = step.verb;
+      send_body_ = send_body_ && !step.drop_body;
+      block_.clear();
+      return true;
     }
   }
   final_headers_ = std::move(block_);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "http/curl_transfer.h"
+#include "http/proxy_list.h"
 #include "http/request_headers.h"
 #include "http/url_parts.h"
 #include "text/codepage.h"
@@ -87,25 +88,6 @@ std::string escape_object_name(std::u16string_view object_name) {
   return out;
 }
 
-// The proxy that a named-proxy list gives for a scheme: "host:port" applies to every scheme,
-// "http=host:port" to http only; entries are separated by ';' or spaces.
-std::string proxy_for(std::string_view proxy_name, std::string_view scheme) {
-  std::string any;
-  while (!proxy_name.empty()) {
-    const std::size_t end = proxy_name.find_first_of("; ");
-    const std::string_view entry = proxy_name.substr(0, end);
-    proxy_name = end == std::string_view::npos ? std::string_view() : proxy_name.substr(end + 1);
-    if (entry.empty()) continue;
-    const std::size_t equals = entry.find('=');
-    if (equals == std::string_view::npos) {
-      if (any.empty()) any = entry;
-    } else if (entry.substr(0, equals) == scheme) {
-      return std::string(entry.substr(equals + 1));
-    }
-  }
-  return any;
-}
-
 template <typename T>
 T* as(HttpHandle handle) {
   return dynamic_cast<T*>(handle);
@@ -161,8 +143,8 @@ HttpHandle CurlWinHttp::open_request(HttpHandle connection_handle, std::u16strin
   settings.url = std::string(secure ? "https://" : "http://") + connection->host + ":" +
                  std::to_string(connection->port) + (object.starts_with('/') ? "" : "/") + object;
   if (connection->access == AccessType::kNamedProxy) {
-    settings.http_proxy = proxy_for(connection->proxy_name, "http");
-    settings.https_proxy = proxy_for(connection->proxy_name, "https");
+    settings.http_proxy = proxy_for_scheme(connection->proxy_name, "http");
+    settings.https_proxy = proxy_for_scheme(connection->proxy_name, "https");
   }
   return request;
 }

@@ -79,6 +79,25 @@ TEST_F(WebRequest, MethodNumbersMapToVerbs) {
   }
 }
 
+TEST_F(WebRequest, EveryVerbButHeadSendsItsBody) {
+  ScriptedServer server(ScriptedReply{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"});
+  for (const auto& [method, verb] : {std::pair{kGet, "GET"}, {kPost, "POST"}, {kPut, "PUT"}}) {
+    SCOPED_TRACE(verb);
+    RequestCall call{.url = server.url(), .method = method, .body = "k=v"};
+    call.run();
+    const std::string request = server.last_request();
+    EXPECT_TRUE(request.starts_with(std::string(verb) + " / HTTP/1.1\r\n"));
+    EXPECT_TRUE(has(request, "\r\nContent-Length: 3\r\n"));
+    EXPECT_TRUE(request.ends_with("\r\n\r\nk=v"));
+  }
+  RequestCall empty_post{.url = server.url(), .method = kPost};
+  empty_post.run();
+  EXPECT_TRUE(has(server.last_request(), "\r\nContent-Length: 0\r\n"));
+  RequestCall plain_get{.url = server.url()};
+  plain_get.run();
+  EXPECT_FALSE(has(server.last_request(), "Content-Length"));
+}
+
 TEST_F(WebRequest, CallerHeadersComeFirstAndAreAddedOrReplaced) {
   ScriptedServer server(ok("x"));
   RequestCall call{.url = server.url(),
