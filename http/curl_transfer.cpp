@@ -203,8 +203,20 @@ bool CurlTransfer::start() {
     return true;
   };
   bool appended = true;
-  for (const std::string& line : settings_.header_lines)
+  for (const std::string& line : settings_.header_lines) {
+    if (names(line, "Cookie")) {
+      // Handed to curl as its cookie string, so that on a redirect hop the cookies set earlier
+      // in the chain and these go out together in one Cookie line.
+      std::string_view value = std::string_view(line).substr(line.find(':') + 1);
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+        value.remove_prefix(1);
+      }
+      cookie_line_ = value;
+      curl_easy_setopt(e, CURLOPT_COOKIE, cookie_line_.c_str());
+      continue;
+    }
     appended = appended && append(line.c_str());
+  }
   for (const std::string_view name : kSuppressed) {
     const bool named = std::any_of(settings_.header_lines.begin(), settings_.header_lines.end(),
                                    [name](const std::string& line) { return names(line, name); });

@@ -79,6 +79,7 @@ class CurlTransfer {
   std::unique_ptr<CURLM, MultiCloser> multi_;
   std::unique_ptr<CURL, EasyCloser> easy_;
   std::unique_ptr<curl_slist, ListCloser> header_list_;
+  std::string cookie_line_;
   bool attached_ = false;  // the easy handle is in the multi handle
 
   std::string current_url_;

@@ -151,6 +151,7 @@ TEST_F(WebRequest, CookieJarIsSentAndReceivesTheMergedCookies) {
       {"empty jar sends nothing", true, "", "", nullptr, "a=9; c=3"},
       {"caller line wins", true, "a=1", "Cookie: z=0", "Cookie: z=0\r\n", "a=9; c=3"},
       {"no jar", false, "a=1", "", nullptr, "a=1"},
+      {"caller line without a jar", false, "", "Cookie: z=0", "Cookie: z=0\r\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -239,11 +240,14 @@ TEST_F(WebRequest, CookiesSetDuringRedirectsReachLaterHopsOnlyWithAJar) {
       {http_response("HTTP/1.1 302 Found", "Set-Cookie: hop=1; Path=/\r\nLocation: /b\r\n", "")},
       ok("end"),
   });
-  RequestCall with_jar{.url = server.url("/a"), .with_jar = true};
+  RequestCall with_jar{.url = server.url("/a"), .with_jar = true, .jar = "j=0"};
   with_jar.run();
   EXPECT_EQ(with_jar.result, "end");
   ASSERT_EQ(server.requests().size(), 2u);
-  EXPECT_TRUE(has(server.requests()[1], "Cookie: hop=1\r\n")) << server.requests()[1];
+  // One Cookie line carries both the cookie set on the way and the jar.
+  const std::string second = server.requests()[1];
+  EXPECT_TRUE(has(second, "Cookie: hop=1; j=0\r\n")) << second;
+  EXPECT_EQ(second.find("Cookie:"), second.rfind("Cookie:"));
 
   ScriptedServer again(std::vector<ScriptedReply>{
       {http_response("HTTP/1.1 302 Found", "Set-Cookie: hop=1; Path=/\r\nLocation: /b\r\n", "")},
