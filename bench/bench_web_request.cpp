@@ -4,9 +4,12 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "http/web_request.h"
 #include "tools/loopback_server.h"
@@ -85,28 +88,36 @@ void BM_WebRequestPost(benchmark::State& state) {
 }
 BENCHMARK(BM_WebRequestPost)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
-// 1,000 sequential POSTs each way, interleaved in blocks so both see the same machine load.
+// 1,000 sequential POSTs each way, interleaved in blocks of 50 so both see the same machine
+// load. The ratio of total times is given, and that of the median blocks, which a burst of load
+// from elsewhere moves less.
 void BM_WebRequestVsPlainCurl(benchmark::State& state) {
   ReplyServer server(2048);
   const std::string url = server.url();
   using Clock = std::chrono::steady_clock;
-  Clock::duration plain{}, ours{};
+  using Ms = std::chrono::duration<double, std::milli>;
+  std::vector<double> plain_blocks, our_blocks;
   for (auto _ : state) {
-    for (int block = 0; block < 10; ++block) {
+    for (int block = 0; block < 20; ++block) {
       auto start = Clock::now();
-      for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(plain_curl_post(url));
-      plain += Clock::now() - start;
+      for (int i = 0; i < 50; ++i) benchmark::DoNotOptimize(plain_curl_post(url));
+      plain_blocks.push_back(Ms(Clock::now() - start).count());
       start = Clock::now();
-      for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(web_request_post(url));
-      ours += Clock::now() - start;
+      for (int i = 0; i < 50; ++i) benchmark::DoNotOptimize(web_request_post(url));
+      our_blocks.push_back(Ms(Clock::now() - start).count());
     }
   }
-  const auto ms = [](Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
+  const auto total = [](const std::vector<double>& v) {
+    return std::accumulate(v.begin(), v.end(), 0.0);
   };
-  state.counters["curl_ms"] = ms(plain) / static_cast<double>(state.iterations());
-  state.counters["web_request_ms"] = ms(ours) / static_cast<double>(state.iterations());
-  state.counters["ratio"] = ms(ours) / ms(plain);
+  const auto median = [](std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["curl_ms"] = total(plain_blocks);
+  state.counters["web_request_ms"] = total(our_blocks);
+  state.counters["ratio"] = total(our_blocks) / total(plain_blocks);
+  state.counters["median_block_ratio"] = median(our_blocks) / median(plain_blocks);
 }
 BENCHMARK(BM_WebRequestVsPlainCurl)->Iterations(1)->Unit(benchmark::kMillisecond);
 
