@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
-#include <QTimer>
+
+#include "app/outer_size.h"
 
 // The images live in a static library, whose resource registration the linker may drop;
 // Q_INIT_RESOURCE must be used outside any namespace.
@@ -46,7 +46,7 @@ AboutWindow::AboutWindow(QWidget* owner) : QDialog(owner) {
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setModal(true);
-  setFixedSize(kOuterSize);
+  new OuterSizeKeeper(*this, kOuterSize);
 
   QPalette colours = palette();
   colours.setColor(QPalette::Window, kBackground);
@@ -82,22 +82,6 @@ AboutWindow::AboutWindow(QWidget* owner) : QDialog(owner) {
 void AboutWindow::open(QWidget* owner) {
   AboutWindow window(owner);
   window.exec();
-}
-
-void AboutWindow::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  fit_outer_size();
-  QTimer::singleShot(0, this, [this] { fit_outer_size(); });
-}
-
-void AboutWindow::fit_outer_size() {
-  const QSize frame = frameGeometry().size() - geometry().size();
-  setFixedSize(kOuterSize - frame);
-  if (const QScreen* screen = this->screen()) {
-    QRect outer(QPoint(), kOuterSize);
-    outer.moveCenter(screen->availableGeometry().center());
-    move(outer.topLeft());
-  }
 }
 
 }  // namespace torvane::app

@@ -17,12 +17,6 @@ class AboutWindow : public QDialog {
 
   // Opens a new About window over `owner` and returns when it has been closed.
   static void open(QWidget* owner);
-
- protected:
-  void showEvent(QShowEvent* event) override;
-
- private:
-  void fit_outer_size();
 };
 
 }  // namespace torvane::app

@@ -8,13 +8,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTimer>
 
 #include "app/list_menu_items.h"
+#include "app/outer_size.h"
 
 namespace torvane::app {
 namespace {
@@ -45,7 +44,7 @@ MainWindow::MainWindow() {
   build_controls();
   build_status_line();
   build_menus();
-  setFixedSize(kOuterSize);
+  new OuterSizeKeeper(*this, kOuterSize);
 }
 
 void MainWindow::build_controls() {
@@ -161,23 +160,6 @@ void MainWindow::build_menus() {
 
 QLabel* MainWindow::status_part(int part) const {
   return part == 0 || part == 1 ? status_parts_[part] : nullptr;
-}
-
-void MainWindow::show_centred() {
-  show();
-  fit_outer_size();
-  // A window manager may add its frame only after mapping; fit again once it has.
-  QTimer::singleShot(0, this, [this] { fit_outer_size(); });
-}
-
-void MainWindow::fit_outer_size() {
-  const QSize frame = frameGeometry().size() - geometry().size();
-  setFixedSize(kOuterSize - frame);
-  if (const QScreen* screen = this->screen()) {
-    QRect outer(QPoint(), kOuterSize);
-    outer.moveCenter(screen->availableGeometry().center());
-    move(outer.topLeft());
-  }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -32,7 +32,7 @@ class MainWindow : public QMainWindow {
   QAction* about_action() const { return about_action_; }
 
   // Shows the window with the outer size above, centred on its screen.
-  void show_centred();
+  void show_centred() { show(); }
 
  signals:
   // A right click in the list, at this point on the screen.
@@ -47,7 +47,6 @@ class MainWindow : public QMainWindow {
   void build_result_list(QWidget* page);
   void build_status_line();
   void build_menus();
-  void fit_outer_size();
 
   QLineEdit* address_box_ = nullptr;
   QPushButton* parse_button_ = nullptr;
