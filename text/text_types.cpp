@@ -6,6 +6,10 @@
 namespace torvane::text {
 
 Text text_from_bytes(std::string_view bytes) {
+  // memchr must not see the null pointer of an empty buffer.
+  if (bytes.empty()) {
+    return {};
+  }
   const void* zero = std::memchr(bytes.data(), 0, bytes.size());
   if (zero == nullptr) {
     return Text(bytes);
