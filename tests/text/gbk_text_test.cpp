@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "text/gbk_text.h"
 
+#include "text/text_types.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -165,6 +167,13 @@ TEST(Parts, LeftRightMidClampLengthsAndPositions) {
   EXPECT_EQ(mid_part(t, 7, 1), "");
   EXPECT_EQ(mid_part(t, 1L << 40, 1), "");
   EXPECT_EQ(mid_part(t, 2, 0), "");
+}
+
+TEST(TextFromBytes, StopsAtTheFirstZeroAndTakesEmptyBuffers) {
+  EXPECT_EQ(text_from_bytes(Bytes{}), "");
+  EXPECT_EQ(text_from_bytes(std::string_view{}), "");
+  EXPECT_EQ(text_from_bytes(Bytes{'a', 0, 'b'}), "a");
+  EXPECT_EQ(text_from_bytes(std::string_view("\xD6\xD0", 2)), kZhong);
 }
 
 }  // namespace
