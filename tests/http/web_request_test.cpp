@@ -430,6 +430,16 @@ TEST_F(WebRequest, ABodyEndingWithTheConnectionIsComplete) {
   EXPECT_EQ(call.status, "200 OK");
 }
 
+TEST_F(WebRequest, InterimResponsesAreSkipped) {
+  ScriptedServer server(
+      ScriptedReply{"HTTP/1.1 100 Continue\r\n\r\n" + http_response("HTTP/1.1 200 OK", "", "ok")});
+  RequestCall call{.url = server.url(), .method = kPost, .body = "x"};
+  call.run();
+  EXPECT_EQ(call.result, "ok");
+  EXPECT_EQ(call.status, "200 OK");
+  EXPECT_TRUE(call.response_headers.starts_with("HTTP/1.1 200 OK\r\n"));
+}
+
 TEST_F(WebRequest, ChunkedBodyIsJoined) {
   ScriptedServer server(ScriptedReply{
       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n"});
