@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QUrl>
 #include <cstdio>
 #include <cstdlib>
@@ -32,17 +33,41 @@ QTableWidgetItem* new_cell(int column) {
 WindowView::WindowView(MainWindow& window, WindowThread& window_thread)
     : window_(window), window_thread_(window_thread) {}
 
-void WindowView::run_in_window(const std::function<void()>& update) { window_thread_.run(update); }
+void WindowView::run_in_window(const std::function<void()>& update) { on_window(update); }
+
+void WindowView::on_window(const std::function<void()>& update) {
+  if (window_thread_.on_window_thread()) {
+    update();
+    return;
+  }
+  window_thread_.run([&] {
+    hold_list_repaints();
+    update();
+  });
+}
+
+void WindowView::hold_list_repaints() {
+  // A worker writes thousands of cells a second; meanwhile the list is drawn at most once per
+  // interval instead of after every write, which keeps the window's thread free for input.
+  if (list_repaints_held_) return;
+  list_repaints_held_ = true;
+  QTableWidget* list = window_.result_list();
+  list->setUpdatesEnabled(false);
+  QTimer::singleShot(kListRepaintIntervalMs, list, [this, list] {
+    list_repaints_held_ = false;
+    list->setUpdatesEnabled(true);
+  });
+}
 
 void WindowView::set_status_text(int part, const Text& text) {
-  window_thread_.run([&] {
+  on_window([&] {
     if (QLabel* label = window_.status_part(part)) label->setText(to_qstring(text));
   });
 }
 
 WindowView::Text WindowView::status_text(int part) {
   Text text;
-  window_thread_.run([&] {
+  on_window([&] {
     if (QLabel* label = window_.status_part(part)) text = to_text(label->text());
   });
   return text;
@@ -55,13 +80,13 @@ bool WindowView::has_cell(int row, int column) const {
 
 int WindowView::row_count() {
   int rows = 0;
-  window_thread_.run([&] { rows = window_.result_list()->rowCount(); });
+  on_window([&] { rows = window_.result_list()->rowCount(); });
   return rows;
 }
 
 int WindowView::append_row(const Text& first_column) {
   int row = -1;
-  window_thread_.run([&] {
+  on_window([&] {
     QTableWidget* list = window_.result_list();
     row = list->rowCount();
     list->insertRow(row);
@@ -74,14 +99,14 @@ int WindowView::append_row(const Text& first_column) {
 }
 
 void WindowView::set_cell(int row, int column, const Text& text) {
-  window_thread_.run([&] {
+  on_window([&] {
     if (has_cell(row, column)) window_.result_list()->item(row, column)->setText(to_qstring(text));
   });
 }
 
 WindowView::Text WindowView::cell(int row, int column) {
   Text text;
-  window_thread_.run([&] {
+  on_window([&] {
     if (has_cell(row, column)) text = to_text(window_.result_list()->item(row, column)->text());
   });
   return text;
@@ -89,7 +114,7 @@ WindowView::Text WindowView::cell(int row, int column) {
 
 int WindowView::check_state(int row) {
   int state = -1;
-  window_thread_.run([&] {
+  on_window([&] {
     if (has_cell(row, 0)) {
       state = window_.result_list()->item(row, 0)->checkState() == Qt::Checked ? 1 : 0;
     }
@@ -98,7 +123,7 @@ int WindowView::check_state(int row) {
 }
 
 void WindowView::set_check_state(int row, int state) {
-  window_thread_.run([&] {
+  on_window([&] {
     if (has_cell(row, 0)) {
       window_.result_list()->item(row, 0)->setCheckState(state != 0 ? Qt::Checked : Qt::Unchecked);
     }
@@ -106,12 +131,12 @@ void WindowView::set_check_state(int row, int state) {
 }
 
 void WindowView::delete_all_rows() {
-  window_thread_.run([&] { window_.result_list()->setRowCount(0); });
+  on_window([&] { window_.result_list()->setRowCount(0); });
 }
 
 int WindowView::current_row() {
   int row = -1;
-  window_thread_.run([&] {
+  on_window([&] {
     // The current row is the selected one; a focus cell without a selection does not count.
     const QModelIndexList selected = window_.result_list()->selectionModel()->selectedRows();
     if (!selected.isEmpty()) row = selected.first().row();
@@ -120,7 +145,7 @@ int WindowView::current_row() {
 }
 
 void WindowView::set_address_box_enabled(bool enabled) {
-  window_thread_.run([&] { window_.address_box()->setEnabled(enabled); });
+  on_window([&] { window_.address_box()->setEnabled(enabled); });
 }
 
 void WindowView::show_message_box(const Text& message, const Text& title) {
@@ -146,8 +171,7 @@ void WindowView::show_message_box(const Text& message, const Text& title) {
 
 void WindowView::open_in_browser(const Text& address) {
   if (address.empty()) return;
-  window_thread_.run(
-      [&] { QDesktopServices::openUrl(QUrl(to_qstring(address), QUrl::TolerantMode)); });
+  on_window([&] { QDesktopServices::openUrl(QUrl(to_qstring(address), QUrl::TolerantMode)); });
 }
 
 void WindowView::end_process(int exit_code) {

@@ -36,10 +36,16 @@ class WindowView final : public course::MainView {
   void end_process(int exit_code) override;
 
  private:
+  static constexpr int kListRepaintIntervalMs = 20;
+
+  // Runs `update` as one window update; from a worker, while the list's repaints are held.
+  void on_window(const std::function<void()>& update);
+  void hold_list_repaints();
   bool has_cell(int row, int column) const;
 
   MainWindow& window_;
   WindowThread& window_thread_;
+  bool list_repaints_held_ = false;  // window thread only
 };
 
 }  // namespace torvane::app

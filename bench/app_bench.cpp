@@ -26,7 +26,7 @@ namespace {
 
 using torvane::app::AppShell;
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr int kStartupRuns = 10;
 
 double median(std::vector<double> values) {

@@ -81,6 +81,8 @@ TEST_F(WindowViewTest, WorkerGroupsLandWholeWhileCommandsWalkTheRows) {
   EXPECT_TRUE(whole);
   EXPECT_GT(walks, 1);
   EXPECT_EQ(view.cell(kRows - 1, 0), std::to_string(kRows));
+  // Repaints held while the worker wrote come back once it stops.
+  EXPECT_TRUE(wait_until([&] { return window.result_list()->updatesEnabled(); }, 2000));
 }
 
 TEST_F(WindowViewTest, CallsFromAWorkerWaitUntilTheWindowHasCarriedThemOut) {
