@@ -36,43 +36,11 @@ struct RequestObject final : HttpObject {
   bool receiving = false;
 };
 
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string to_utf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 // The request target as it goes on the wire: UTF-8, with bytes that may not stand in a
 // request line percent-escaped, and without a fragment.
 std::string escape_object_name(std::u16string_view object_name) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  const std::string utf8 = to_utf8(object_name.substr(0, object_name.find(u'#')));
+  const std::string utf8 = text::u16_to_utf8(object_name.substr(0, object_name.find(u'#')));
   std::string out;
   out.reserve(utf8.size());
   for (const char c : utf8) {
@@ -113,7 +81,7 @@ HttpHandle CurlWinHttp::open_session(AccessType access, std::u16string_view prox
   auto* session = new (std::nothrow) SessionObject;
   if (session == nullptr) return nullptr;
   session->access = access;
-  if (access == AccessType::kNamedProxy) session->proxy_name = to_utf8(proxy_name);
+  if (access == AccessType::kNamedProxy) session->proxy_name = text::u16_to_utf8(proxy_name);
   return session;
 }
 
@@ -125,7 +93,7 @@ HttpHandle CurlWinHttp::connect(HttpHandle session_handle, std::u16string_view h
   if (connection == nullptr) return nullptr;
   connection->access = session->access;
   connection->proxy_name = session->proxy_name;
-  connection->host = to_utf8(host);
+  connection->host = text::u16_to_utf8(host);
   connection->port = port;
   return connection;
 }
@@ -138,7 +106,7 @@ HttpHandle CurlWinHttp::open_request(HttpHandle connection_handle, std::u16strin
   if (request == nullptr) return nullptr;
   request->secure = secure;
   TransferSettings& settings = request->settings;
-  settings.verb = to_utf8(verb);
+  settings.verb = text::u16_to_utf8(verb);
   const std::string object = object_name.empty() ? "/" : escape_object_name(object_name);
   settings.url = std::string(secure ? "https://" : "http://") + connection->host + ":" +
                  std::to_string(connection->port) + (object.starts_with('/') ? "" : "/") + object;

@@ -306,6 +306,8 @@ std::string gbk_to_utf8(std::string_view gbk) {
   return encode(decode(gbk, kCodePageGbk), kCodePageUtf8);
 }
 
+std::string u16_to_utf8(std::u16string_view utf16) { return encode(utf16, kCodePageUtf8); }
+
 Text utf8_to_gbk(std::string_view utf8) {
   return encode(decode(utf8, kCodePageUtf8), kCodePageGbk);
 }

@@ -26,6 +26,8 @@ Text utf8_to_ansi(std::string_view utf8);
 std::u16string gbk_to_u16(std::string_view gbk);
 Text u16_to_gbk(std::u16string_view utf16);
 std::string gbk_to_utf8(std::string_view gbk);
+// UTF-16 to UTF-8 for the wire; an unpaired surrogate becomes U+FFFD.
+std::string u16_to_utf8(std::u16string_view utf16);
 Text utf8_to_gbk(std::string_view utf8);
 
 // `utf16_to_ansi` on code units rather than a byte buffer: stops before the first zero unit.
