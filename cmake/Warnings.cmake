@@ -4,6 +4,10 @@
 add_library(torvane_options INTERFACE)
 target_compile_options(torvane_options INTERFACE -Wall -Wextra -Wshadow -Wnon-virtual-dtor
                                                  -Wpedantic)
+# GCC 12 reports a false -Wrestrict inside std::string's operator+ when optimising hard.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(torvane_options INTERFACE -Wno-restrict)
+endif()
 if(TORVANE_WERROR)
   target_compile_options(torvane_options INTERFACE -Werror)
 endif()
