@@ -34,6 +34,49 @@ std::optional<T> lookup(const std::array<std::pair<std::string_view, T>, N>& tab
 
 ParsedOptions usage_error(std::string message) { return ParsedOptions{std::nullopt, message}; }
 
+bool is_port(std::string_view text) {
+  if (text.empty() || text.size() > 5) return false;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return value >= 1 && value <= 65535;
+}
+
+// HOST or HOST:PORT, where HOST is a name or IPv4 address of ASCII letters, digits, '.', '-'
+// and '_', or an IPv6 address in brackets. Anything else would only make every lesson request
+// fail later, leaving a table of empty addresses.
+bool is_host_and_port(std::string_view text) {
+  std::string_view host = text;
+  std::string_view port;
+  bool has_port = false;
+  if (!text.empty() && text.front() == '[') {
+    const std::size_t close = text.find(']');
+    if (close == std::string_view::npos) return false;
+    host = text.substr(1, close - 1);
+    const std::string_view rest = text.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != ':') return false;
+      port = rest.substr(1);
+      has_port = true;
+    }
+    if (host.empty() || host.find_first_not_of("0123456789abcdefABCDEF:.") != host.npos) {
+      return false;
+    }
+  } else {
+    if (const std::size_t colon = text.find(':'); colon != std::string_view::npos) {
+      host = text.substr(0, colon);
+      port = text.substr(colon + 1);
+      has_port = true;
+    }
+    constexpr std::string_view kNameCharacters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_";
+    if (host.empty() || host.find_first_not_of(kNameCharacters) != host.npos) return false;
+  }
+  return !has_port || is_port(port);
+}
+
 }  // namespace
 
 ParsedOptions parse_options(const std::vector<std::string>& args,
@@ -74,7 +117,7 @@ ParsedOptions parse_options(const std::vector<std::string>& args,
     if (name == "--announcement-url") {
       options.settings.announcement_url = *value;
     } else if (name == "--platform-host") {
-      if (value->empty() || value->find_first_of("/ \t?#@") != std::string::npos) {
+      if (!is_host_and_port(*value)) {
         return usage_error("--platform-host takes HOST or HOST:PORT, not '" + *value + "'");
       }
       options.settings.platform_host = *value;

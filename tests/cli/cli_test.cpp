@@ -92,6 +92,43 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
   }
 }
 
+TEST(CliOptions, PlatformHostIsHostAndPort) {
+  struct Case {
+    const char* host;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:18080", true},
+      {"courses.example.org", true},
+      {"my-host_1.example:65535", true},
+      {"[::1]:8080", true},
+      {"[::1]", true},
+      {"", false},
+      {"http://example.org", false},
+      {"127.0.0.1:abc", false},
+      {"127.0.0.1:99999", false},
+      {"127.0.0.1:0", false},
+      {"127.0.0.1:", false},
+      {":8080", false},
+      {"a:b:c", false},
+      {"[::1", false},
+      {"[::1]8080", false},
+      {"[]:80", false},
+      {"host name", false},
+      {"host\r\nX: y", false},
+      {"user@host", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    const ParsedOptions parsed =
+        parse_options({"--platform-host", c.host, "x/1234567"}, course::BuildSettings{});
+    ASSERT_EQ(parsed.options.has_value(), c.accepted) << parsed.error;
+    if (c.accepted) {
+      EXPECT_EQ(parsed.options->settings.platform_host, c.host);
+    }
+  }
+}
+
 TEST_F(CliTest, HelpDocumentsOptionsFormatsAndExitCodes) {
   const CliRun r = run({"--help"});
   EXPECT_EQ(r.code, 0);
