@@ -448,6 +448,19 @@ TEST_F(WebRequest, ChunkedBodyIsJoined) {
   EXPECT_EQ(call.result, "abcde");
 }
 
+TEST_F(WebRequest, TrailersAfterAChunkedBodyLeaveTheResponseHeadersAlone) {
+  ScriptedServer server(
+      ScriptedReply{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nSet-Cookie: a=1\r\n\r\n"
+                    "3\r\nabc\r\n0\r\nSet-Cookie: late=2\r\nLocation: /late\r\n\r\n"});
+  RequestCall call{.url = server.url()};
+  call.run();
+  EXPECT_EQ(call.result, "abc");
+  EXPECT_EQ(call.status, "200 OK");
+  EXPECT_TRUE(call.response_headers.starts_with("HTTP/1.1 200 OK\r\n"));
+  EXPECT_EQ(call.new_cookies, "a=1");
+  EXPECT_EQ(call.location, "");
+}
+
 TEST_F(WebRequest, CallsOnSeveralThreadsDoNotInterfere) {
   ScriptedServer server([](const std::string& request, std::size_t) {
     // Echo the body back and set a cookie named after it.
