@@ -16,23 +16,33 @@
 namespace torvane::tools {
 namespace {
 
-// Sends `request` to 127.0.0.1:port and reads until the server closes.
-std::string exchange(std::uint16_t port, const std::string& request) {
+// A socket connected to 127.0.0.1:port, or -1.
+int connect_loopback(std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Sends `request` to 127.0.0.1:port and reads until the server closes.
+std::string exchange(std::uint16_t port, const std::string& request) {
+  const int fd = connect_loopback(port);
   std::string answer;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+  if (fd >= 0) {
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     char buffer[4096];
     ssize_t got = 0;
     while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
       answer.append(buffer, static_cast<std::size_t>(got));
     }
+    ::close(fd);
   }
-  ::close(fd);
   return answer;
 }
 
@@ -64,12 +74,8 @@ TEST(LoopbackServer, MalformedOrTruncatedRequestGivesNothing) {
       LoopbackServer server(
           [&](Connection& connection) { got_request = connection.read_request().has_value(); });
       ASSERT_TRUE(server.listening());
-      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_port = htons(server.port());
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+      const int fd = connect_loopback(server.port());
+      ASSERT_GE(fd, 0);
       ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
       ::shutdown(fd, SHUT_WR);
       char byte = 0;
@@ -87,12 +93,8 @@ TEST(LoopbackServer, StopsWhileHandlersStall) {
       while (!connection.stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
     ASSERT_TRUE(server.listening());
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(server.port());
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const int fd = connect_loopback(server.port());
+    ASSERT_GE(fd, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ::close(fd);
   }
