@@ -258,9 +258,8 @@ TEST_F(DemoPlatformTest, StartupReadsTheFirstOfRepeatedTagsAndNoticeBreaks) {
   EXPECT_TRUE(view_.address_box_enabled());
   EXPECT_EQ(info.version, "1.0");
   EXPECT_EQ(info.download_url2, platform_->outline_url());
-  EXPECT_EQ(info.notice.rfind("\r\n", 0), 0u) << info.notice;
-  EXPECT_EQ(info.notice.find("/n"), Text::npos) << info.notice;
-  EXPECT_GE(info.notice.find("\r\n", 2), 2u);
+  EXPECT_EQ(info.notice,
+            text::utf8_to_gbk("\r\n欢迎使用 Torvane\r\n演示平台只在本机运行\r\n祝学习愉快"));
 }
 
 }  // namespace

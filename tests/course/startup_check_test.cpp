@@ -66,6 +66,14 @@ class StartupCheck : public ::testing::Test {
     EXPECT_EQ(view_->exit_codes(), std::vector<int>{0});
     EXPECT_FALSE(view_->address_box_enabled());
     EXPECT_EQ(view_->status_text(1), testing::kChecking);
+    // The browser opens only after the message box is closed, and the process then ends.
+    std::vector<std::string> tail = {"message:" + std::string(testing::kUpdateTitle)};
+    if (!opened.empty()) tail.push_back("open:" + std::string(opened));
+    tail.push_back("end:0");
+    const auto log = view_->log();
+    ASSERT_GE(log.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(log.end() - static_cast<long>(tail.size()), log.end()),
+              tail);
   }
 
   void reset() {
@@ -115,6 +123,10 @@ TEST_F(StartupCheck, NotUsableStops) {
   EXPECT_TRUE(view_->opened().empty());
   EXPECT_EQ(view_->exit_codes(), std::vector<int>{0});
   EXPECT_FALSE(view_->address_box_enabled());
+  const auto log = view_->log();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "message:" + std::string(testing::kDefaultTitle));
+  EXPECT_EQ(log.back(), "end:0");
 }
 
 TEST_F(StartupCheck, NotUsableWithoutVersionStopsAndOtherValuesGoOn) {
