@@ -11,35 +11,37 @@
 namespace torvane::course {
 namespace {
 
-TEST(ReadVideoAddresses, EachFieldUnderItsOwnName) {
-  const VideoAddresses got = read_video_addresses(
-      "s0.flvHdUrl=\"a\";s0.flvSdUrl=\"b\";s0.flvShdUrl=\"c\";s0.mp4HdUrl=\"d\";"
-      "s0.mp4SdUrl=\"e\";s0.mp4ShdUrl=\"f\";");
-  EXPECT_EQ(got.flv_hd, "a");
-  EXPECT_EQ(got.flv_sd, "b");
-  EXPECT_EQ(got.flv_shd, "c");
-  EXPECT_EQ(got.mp4_hd, "d");
-  EXPECT_EQ(got.mp4_sd, "e");
-  EXPECT_EQ(got.mp4_shd, "f");
-}
-
-TEST(ReadVideoAddresses, MissingNullAndRepeatedFields) {
-  const VideoAddresses got = read_video_addresses(
-      "s0.flvHdUrl=null;s0.mp4HdUrl=\"first\";s0.mp4ShdUrl=\" spaced \";s0.mp4HdUrl=\"second\";"
-      "s0.flvSdUrl=\"unclosed");
-  EXPECT_EQ(got.flv_hd, "");
-  EXPECT_EQ(got.flv_sd, "");
-  EXPECT_EQ(got.flv_shd, "");
-  EXPECT_EQ(got.mp4_hd, "first");
-  EXPECT_EQ(got.mp4_sd, "");
-  EXPECT_EQ(got.mp4_shd, " spaced ");
-}
-
-TEST(ReadVideoAddresses, StringEscapesAreDecoded) {
-  const VideoAddresses got = read_video_addresses(
-      "s0.mp4ShdUrl=\"http:\\/\\/v.example.org\\/a\\\\b\\u7B2C.mp4\";s0.flvHdUrl=\"plain\";");
-  EXPECT_EQ(got.mp4_shd, "http://v.example.org/a\\b\xB5\xDA.mp4");  // 第 in GBK
-  EXPECT_EQ(got.flv_hd, "plain");
+TEST(ReadVideoAddresses, Cases) {
+  struct Case {
+    const char* what;
+    std::string answer;
+    VideoAddresses expected;
+  };
+  const Case cases[] = {
+      {"each field under its own name, Sd and Shd apart",
+       "s0.flvHdUrl=\"a\";s0.flvSdUrl=\"b\";s0.flvShdUrl=\"c\";s0.mp4HdUrl=\"d\";"
+       "s0.mp4SdUrl=\"e\";s0.mp4ShdUrl=\"f\";",
+       {"a", "b", "c", "d", "e", "f"}},
+      {"null, missing, repeated, spaced and unclosed fields",
+       "s0.flvHdUrl=null;s0.mp4HdUrl=\"first\";s0.mp4ShdUrl=\" spaced \";s0.mp4HdUrl=\"second\";"
+       "s0.flvSdUrl=\"unclosed",
+       {"", "", "", "first", "", " spaced "}},
+      {"field names compare with exact case", "s0.MP4SHDURL=\"x\";s0.mp4shdurl=\"y\";", {}},
+      {"string escapes are decoded, plain text stays",
+       "s0.mp4ShdUrl=\"http:\\/\\/v.example.org\\/a\\\\b\\u7B2C.mp4\";s0.flvHdUrl=\"plain\";",
+       {"plain", "", "", "", "", "http://v.example.org/a\\b\xB5\xDA.mp4"}},  // 第 in GBK
+      {"no answer", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const VideoAddresses got = read_video_addresses(c.answer);
+    EXPECT_EQ(got.flv_hd, c.expected.flv_hd);
+    EXPECT_EQ(got.flv_sd, c.expected.flv_sd);
+    EXPECT_EQ(got.flv_shd, c.expected.flv_shd);
+    EXPECT_EQ(got.mp4_hd, c.expected.mp4_hd);
+    EXPECT_EQ(got.mp4_sd, c.expected.mp4_sd);
+    EXPECT_EQ(got.mp4_shd, c.expected.mp4_shd);
+  }
 }
 
 TEST(ReadOutline, NamesAndIdsByPosition) {
