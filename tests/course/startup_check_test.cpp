@@ -182,6 +182,16 @@ TEST_F(StartupCheck, TagsTwiceUseTheFirstPair) {
   EXPECT_EQ(info_.download_url2, "first");
 }
 
+TEST(IsWebAddress, OnlyHttpAndHttpsInAnyCase) {
+  for (const char* yes : {"http://a", "https://a/b", "HTTP://A", "hTtPs://x", "http://"}) {
+    EXPECT_TRUE(is_web_address(yes)) << yes;
+  }
+  for (const char* no : {"", "http:/a", "https:a", " http://a", "file:///etc/passwd",
+                         "javascript:alert(1)", "ftp://a", "httpx://a", "\xA1\xA1http://a"}) {
+    EXPECT_FALSE(is_web_address(no)) << no;
+  }
+}
+
 TEST(ReadSoftwareInfo, NoticeLineBreaks) {
   struct Case {
     const char* notice;
