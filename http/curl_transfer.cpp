@@ -134,7 +134,7 @@ std::uint64_t CurlTransfer::expected_body_size() const {
 }
 
 template <typename Done>
-bool CurlTransfer::drive(Done done, int idle_limit_ms) {
+bool CurlTransfer::drive(Done done, long long idle_limit_ms) {
   while (!done() && !finished_) {
     int running = 0;
     if (curl_multi_perform(multi_.get(), &running) != CURLM_OK) {
@@ -179,9 +179,11 @@ bool CurlTransfer::start() {
   curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::on_progress);
   curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
-  if (settings_.resolve_ms > 0 || settings_.connect_ms > 0) {
-    const long limit = std::max(settings_.resolve_ms, 0) + std::max(settings_.connect_ms, 0);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, limit);
+  // Each time-out may be as large as an int holds, so their sums are taken in a wider type.
+  const long long resolve_ms = std::max(settings_.resolve_ms, 0);
+  const long long connect_ms = std::max(settings_.connect_ms, 0);
+  if (resolve_ms > 0 || connect_ms > 0) {
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(resolve_ms + connect_ms));
   }
   if (settings_.server_auth) {
     curl_easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
@@ -231,7 +233,7 @@ bool CurlTransfer::start() {
 
   last_activity_ = Clock::now();
   if (!configure_hop()) return false;
-  const int limit = settings_.resolve_ms + settings_.connect_ms + settings_.send_ms;
+  const long long limit = resolve_ms + connect_ms + std::max(settings_.send_ms, 0);
   drive(
       [this] {
         curl_off_t pretransfer = 0;

@@ -71,7 +71,7 @@ class CurlTransfer {
   void collect_finished();
   void fail();
   template <typename Done>
-  bool drive(Done done, int idle_limit_ms);
+  bool drive(Done done, long long idle_limit_ms);
   std::size_t pending_size() const { return pending_.size() - pending_offset_; }
 
   TransferSettings settings_;

@@ -308,6 +308,15 @@ TEST_F(WebRequest, TimeoutSecondsSetAllFourTimeouts) {
   }
 }
 
+TEST_F(WebRequest, TheLargestTimeoutStillCompletesARequest) {
+  // Every time-out then holds INT_MAX ms; adding them up must not overflow.
+  ScriptedServer server(ok("slow"));
+  RequestCall call{.url = server.url(), .timeout_seconds = INT_MAX};
+  call.run();
+  EXPECT_EQ(call.result, "slow");
+  EXPECT_EQ(call.status, "200 OK");
+}
+
 TEST_F(WebRequest, WhatTheServiceIsGiven) {
   struct Case {
     const char* url;
