@@ -8,12 +8,25 @@
 namespace torvane::app {
 namespace {
 constexpr qint64 kSettleMs = 2000;  // how long a frame may take to appear after showing
-}
+constexpr int kRetryMs = 25;
+}  // namespace
 
 OuterSizeKeeper::OuterSizeKeeper(QWidget& window, QSize outer_size)
     : QObject(&window), window_(window), outer_size_(outer_size) {
   window_.setFixedSize(outer_size_);
   window_.installEventFilter(this);
+  retry_.setInterval(kRetryMs);
+  connect(&retry_, &QTimer::timeout, this, [this] {
+    if (settling()) {
+      fit();
+    } else {
+      retry_.stop();
+    }
+  });
+}
+
+bool OuterSizeKeeper::settling() const {
+  return !frame_known_ && since_shown_.isValid() && since_shown_.elapsed() < kSettleMs;
 }
 
 bool OuterSizeKeeper::eventFilter(QObject* watched, QEvent* event) {
@@ -21,17 +34,25 @@ bool OuterSizeKeeper::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show) {
       since_shown_.start();
       fit();
-    } else if (event->type() == QEvent::Move && !frame_known_ && since_shown_.isValid() &&
-               since_shown_.elapsed() < kSettleMs) {
+      if (!frame_known_) retry_.start();
+    } else if (event->type() == QEvent::Move && settling()) {
       fit();
+    } else if (event->type() == QEvent::Hide) {
+      retry_.stop();
     }
   }
   return QObject::eventFilter(watched, event);
 }
 
 void OuterSizeKeeper::fit() {
-  const QSize frame = window_.frameGeometry().size() - window_.geometry().size();
+  QSize frame = window_.frameGeometry().size() - window_.geometry().size();
+  // While a window manager is still building its frame, the frame can read as negative.
+  if (frame.width() < 0 || frame.height() < 0 || frame.width() >= outer_size_.width() ||
+      frame.height() >= outer_size_.height()) {
+    frame = QSize(0, 0);
+  }
   frame_known_ = frame != QSize(0, 0);
+  if (frame_known_) retry_.stop();
   window_.setFixedSize(outer_size_ - frame);
   if (const QScreen* screen = window_.screen()) {
     QRect outer(QPoint(), outer_size_);
