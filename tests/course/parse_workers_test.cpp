@@ -3,6 +3,7 @@
 // parses. Runs under ThreadSanitizer as well.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -116,6 +117,25 @@ class ParseWorkersTest : public ::testing::Test {
 
 const std::string kDone = std::string(testing::kHintPrefix) + std::string(testing::kAllResolved);
 
+// The list and status line as the run of course 2222222 (lessons "B1" and "B2") leaves them:
+// its two rows and the final hint, which with `only_final_hint` no older run wrote as well.
+void expect_course_b_shown(FakeView& view, bool only_final_hint = true) {
+  const auto rows = view.rows();
+  ASSERT_EQ(rows.size(), 2u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string id = "2222222" + std::to_string(1001 + i);
+    EXPECT_EQ(rows[i].cells[1], "B" + std::to_string(i + 1));
+    EXPECT_EQ(rows[i].cells[2], id);
+    EXPECT_EQ(rows[i].cells[8], "http://v/2222222/" + id + ".mp4");
+  }
+  EXPECT_EQ(view.status_text(0), kDone);
+  const auto log = view.log();
+  if (only_final_hint) {
+    EXPECT_EQ(std::count(log.begin(), log.end(), "status0:" + kDone), 1);
+  }
+}
+
 TEST_F(ParseWorkersTest, AddressWithoutCourseIdStartsNothing) {
   start({});
   EXPECT_EQ(workers_->parse_command("http://example.org/course/12345"), std::nullopt);
@@ -158,11 +178,7 @@ TEST_F(ParseWorkersTest, NewerParseTakesOverWhileTheOlderWaitsForItsOutline) {
   ASSERT_TRUE(workers_->parse_command("https://example.org/2222222"));
   workers_->wait_idle();
 
-  const auto rows = view_.rows();
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].cells[1], "B1");
-  EXPECT_EQ(rows[1].cells[8], "http://v/2222222/22222221002.mp4");
-  EXPECT_EQ(view_.status_text(0), kDone);
+  expect_course_b_shown(view_);
   for (const std::string& entry : view_.log()) {
     EXPECT_EQ(entry.find("1111111"), std::string::npos) << entry;
     EXPECT_NE(entry, "append:3") << "the older run added a row";
@@ -192,12 +208,7 @@ TEST_F(ParseWorkersTest, NewerParseStopsTheOlderInItsLessonLoop) {
     EXPECT_EQ(log[i].find("1111111"), std::string::npos) << log[i];
     EXPECT_EQ(log[i].find(":A"), std::string::npos) << log[i];
   }
-  const auto rows = view_.rows();
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].cells[1], "B1");
-  EXPECT_EQ(rows[0].cells[8], "http://v/2222222/22222221001.mp4");
-  EXPECT_EQ(rows[1].cells[8], "http://v/2222222/22222221002.mp4");
-  EXPECT_EQ(view_.status_text(0), kDone);
+  expect_course_b_shown(view_);
   // Each run asked with its own course ID throughout.
   for (const std::string& lesson : lesson_requests("2222222")) {
     EXPECT_EQ(lesson.rfind("2222222", 0), 0u) << lesson;
@@ -214,11 +225,8 @@ TEST_F(ParseWorkersTest, ManyQuickParsesEndWithTheLastCourse) {
     std::this_thread::sleep_for(std::chrono::milliseconds(7 * i));
   }
   workers_->wait_idle();
-  const auto rows = view_.rows();
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].cells[1], "B1");
-  EXPECT_EQ(rows[1].cells[8], "http://v/2222222/22222221002.mp4");
-  EXPECT_EQ(view_.status_text(0), kDone);
+  // An older run may have finished before the next command came; only the end state counts.
+  expect_course_b_shown(view_, /*only_final_hint=*/false);
 }
 
 }  // namespace
