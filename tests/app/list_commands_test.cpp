@@ -94,23 +94,30 @@ TEST_F(ListCommandsTest, ExportsListTheCheckedRowsEachAfterALineBreak) {
   }
 }
 
-TEST_F(ListCommandsTest, ExportOfAnEmptyCellGivesABareLineBreak) {
-  trigger("flv标清下载");
-  EXPECT_EQ(clipboard(), utf8("\r\nr0c3\r\n"));
-}
+struct ExportCase {
+  const char* name;
+  std::vector<int> checked;  // check state of rows 0 to 2
+  const char* action;
+  const char* clipboard;
+};
 
-TEST_F(ListCommandsTest, ExportWithNoRowCheckedEmptiesTheClipboardAndStillHints) {
-  running.view().set_check_state(0, 0);
-  running.view().set_check_state(2, 0);
-  trigger("mp4超清下载");
-  EXPECT_EQ(clipboard(), QString());
-  EXPECT_EQ(running.view().status_text(0), gbk("软件提示：下载地址已复制"));
-}
-
-TEST_F(ListCommandsTest, ExportOfOneCheckedRow) {
-  running.view().set_check_state(2, 0);
-  trigger("mp4超清下载");
-  EXPECT_EQ(clipboard(), utf8("\r\nr0c8"));
+TEST_F(ListCommandsTest, ExportsOfSmallSelectionsStillHint) {
+  const ExportCase cases[] = {
+      {"an empty cell gives a bare line break", {1, 0, 1}, "flv标清下载", "\r\nr0c3\r\n"},
+      {"no row checked empties the clipboard", {0, 0, 0}, "mp4超清下载", ""},
+      {"one checked row", {1, 0, 0}, "mp4超清下载", "\r\nr0c8"},
+  };
+  for (const ExportCase& export_case : cases) {
+    SCOPED_TRACE(export_case.name);
+    for (int row = 0; row < 3; ++row) {
+      running.view().set_check_state(row, export_case.checked[static_cast<std::size_t>(row)]);
+    }
+    QGuiApplication::clipboard()->setText(utf8("old contents"));
+    running.view().set_status_text(0, "");
+    trigger(export_case.action);
+    EXPECT_EQ(clipboard(), utf8(export_case.clipboard));
+    EXPECT_EQ(running.view().status_text(0), gbk("软件提示：下载地址已复制"));
+  }
 }
 
 TEST_F(ListCommandsTest, CheckAllAlternatesWhateverWasCheckedByHand) {
