@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "http/redirect_policy.h"
+#include "text/gbk_text.h"
 
 namespace torvane::http {
 namespace {
@@ -21,30 +22,13 @@ constexpr int kMaxPollMs = 200;
 constexpr std::string_view kSuppressed[] = {"Accept", "Expect", "Content-Type", "Proxy-Connection",
                                             "Transfer-Encoding"};
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 // True when the header line `line` is named `name`, in any letter case.
 bool names(std::string_view line, std::string_view name) {
   const std::size_t colon = line.find(':');
   if (colon == std::string_view::npos) return false;
   std::string_view head = line.substr(0, colon);
   while (!head.empty() && (head.back() == ' ' || head.back() == '\t')) head.remove_suffix(1);
-  if (head.size() != name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto lower = [](char c) {
-      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (lower(head[i]) != lower(name[i])) return false;
-  }
-  return true;
+  return text::equals_ignoring_case(head, name);
 }
 
 int status_code_of(std::string_view status_line) {
@@ -65,7 +49,7 @@ std::string header_value(std::string_view block, std::string_view lower_name) {
     const std::size_t end = block.find("\r\n");
     const std::string_view line = block.substr(0, end);
     block = end == std::string_view::npos ? std::string_view() : block.substr(end + 2);
-    if (starts_with_ignoring_case(line, lower_name) && line.size() > lower_name.size() &&
+    if (text::starts_with_ignoring_case(line, lower_name) && line.size() > lower_name.size() &&
         line[lower_name.size()] == ':') {
       std::string_view value = line.substr(lower_name.size() + 1);
       while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
@@ -88,7 +72,7 @@ CurlTransfer::CurlTransfer(TransferSettings settings, std::string body)
       multi_(curl_multi_init()),
       easy_(curl_easy_init()) {
   current_url_ = settings_.url;
-  current_secure_ = starts_with_ignoring_case(current_url_, "https:");
+  current_secure_ = text::starts_with_ignoring_case(current_url_, "https:");
 }
 
 CurlTransfer::~CurlTransfer() {

@@ -23,17 +23,6 @@ constexpr DefaultHeader kDefaults[] = {
     {"Cache-Control: ", true, "Cache-Control: no-cache\r\n"},
 };
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) {
-      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::string_view strip(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -74,7 +63,7 @@ bool HeaderLines::add_or_replace(std::string_view block) {
     const std::string_view name = name_of(line);
     const bool remove = strip(line.substr(line.find(':') + 1)).empty();
     auto it = lines_.begin();
-    while (it != lines_.end() && !same_name(name_of(*it), name)) ++it;
+    while (it != lines_.end() && !text::equals_ignoring_case(name_of(*it), name)) ++it;
     if (remove) {
       if (it != lines_.end()) lines_.erase(it);
     } else if (it != lines_.end()) {
@@ -88,7 +77,7 @@ bool HeaderLines::add_or_replace(std::string_view block) {
 
 bool HeaderLines::contains(std::string_view name) const {
   for (const std::string& line : lines_) {
-    if (same_name(name_of(line), name)) return true;
+    if (text::equals_ignoring_case(name_of(line), name)) return true;
   }
   return false;
 }

@@ -89,11 +89,6 @@ class CallHandles {
   WinHttpApi& api_;
 };
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  return text::find_text(text.substr(0, prefix.size()), prefix, 1, true) == 1;
-}
-
 }  // namespace
 
 Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_view body,
@@ -247,7 +242,7 @@ Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_
       cookies += "; ";
       cookies_added = true;
     }
-    if (location != nullptr && starts_with_ignoring_case(line, "Location: ")) {
+    if (location != nullptr && text::starts_with_ignoring_case(line, "Location: ")) {
       *location = line.substr(10);
     }
     text::process_pending_events();

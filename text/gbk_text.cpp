@@ -138,6 +138,23 @@ long find_text(std::string_view haystack, std::string_view needle, long start, b
   return found == npos ? -1 : static_cast<long>(found) + 1;
 }
 
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(byte_at(a, i)) != fold(byte_at(b, i))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         equals_ignoring_case(text.substr(0, prefix.size()), prefix);
+}
+
 Text replace_all(std::string_view text, std::string_view from, std::string_view to,
                  bool ignore_case) {
   GbkFinder finder(from, ignore_case);

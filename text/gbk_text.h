@@ -24,6 +24,10 @@ Text replace_all(std::string_view text, std::string_view from, std::string_view 
 // none after a final separator, none at all for empty text.
 std::vector<Text> split_text(std::string_view text, std::string_view separator);
 
+// True when both texts hold the same bytes, ASCII letters compared without regard to case.
+bool equals_ignoring_case(std::string_view a, std::string_view b);
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
+
 // Removes ASCII spaces and full-width spaces (A1 A1) at both ends.
 Text trim_spaces(std::string_view text);
 

@@ -169,6 +169,16 @@ TEST(Parts, LeftRightMidClampLengthsAndPositions) {
   EXPECT_EQ(mid_part(t, 2, 0), "");
 }
 
+TEST(IgnoringCase, FoldsAsciiLettersOnly) {
+  EXPECT_TRUE(equals_ignoring_case("Set-Cookie", "SET-cookie"));
+  EXPECT_TRUE(equals_ignoring_case("", ""));
+  EXPECT_FALSE(equals_ignoring_case("ab", "abc"));
+  EXPECT_FALSE(equals_ignoring_case("[", "{"));  // 5B and 7B differ by the case bit only
+  EXPECT_FALSE(equals_ignoring_case("\xC4", "\xE4"));
+  EXPECT_TRUE(starts_with_ignoring_case("LOCATION: /a", "Location: "));
+  EXPECT_FALSE(starts_with_ignoring_case("Locatio", "Location"));
+}
+
 TEST(TextFromBytes, StopsAtTheFirstZeroAndTakesEmptyBuffers) {
   EXPECT_EQ(text_from_bytes(Bytes{}), "");
   EXPECT_EQ(text_from_bytes(std::string_view{}), "");
