@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/lesson_output.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -53,16 +54,6 @@ std::string aria2_address(std::string_view gbk) {
     }
   }
   return encoded;
-}
-
-int lesson_number(const LessonRow& row, std::size_t index) {
-  // Column 0 holds the row number as written by the outline routine; fall back to the position.
-  int number = 0;
-  for (const char c : row[0]) {
-    if (c < '0' || c > '9' || number > 100000000) return static_cast<int>(index) + 1;
-    number = number * 10 + (c - '0');
-  }
-  return row[0].empty() ? static_cast<int>(index) + 1 : number;
 }
 
 }  // namespace
@@ -133,8 +124,7 @@ void write_tsv(std::ostream& out, const std::vector<LessonRow>& rows) {
 void write_jsonl(std::ostream& out, const std::vector<LessonRow>& rows) {
   for (std::size_t index = 0; index < rows.size(); ++index) {
     const LessonRow& row = rows[index];
-    out << "{\"number\":" << lesson_number(row, index)
-        << ",\"name\":" << json_string(text::gbk_to_utf8(row[1]))
+    out << "{\"number\":" << index + 1 << ",\"name\":" << json_string(text::gbk_to_utf8(row[1]))
         << ",\"id\":" << json_string(text::gbk_to_utf8(row[2]));
     for (std::size_t k = 0; k < kAddressKeys.size(); ++k) {
       out << ",\"" << kAddressKeys[k] << "\":" << json_string(text::gbk_to_utf8(row[3 + k]));
@@ -150,7 +140,7 @@ int write_aria2(std::ostream& out, const std::vector<LessonRow>& rows, Quality q
   for (std::size_t index = 0; index < rows.size(); ++index) {
     const LessonRow& row = rows[index];
     if (row[column].empty()) continue;
-    std::string number = std::to_string(lesson_number(row, index));
+    std::string number = std::to_string(index + 1);
     if (number.size() < width) number.insert(0, width - number.size(), '0');
     std::string file_name = number;
     const std::string name = windows_file_name(text::gbk_to_utf8(row[1]));

@@ -9,7 +9,8 @@
 #include "cli/cli_options.h"
 #include "cli/terminal_view.h"
 
-// The three output formats of the lesson rows; all write UTF-8.
+// The three output formats of the lesson rows; all write UTF-8. The rows come in list order,
+// so a lesson's number is its position from 1, as column 0 shows it.
 namespace torvane::cli {
 
 void write_tsv(std::ostream& out, const std::vector<LessonRow>& rows);
