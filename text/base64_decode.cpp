@@ -51,8 +51,6 @@ Text remove_spaces(std::string_view text) {
   return out;
 }
 
-constexpr std::size_t kGroupsPerEventBreak = 1024;
-
 }  // namespace
 
 Bytes base64_decode(std::string_view text, bool strip_trailing_zeros) {
@@ -79,11 +77,8 @@ Bytes base64_decode(std::string_view text, bool strip_trailing_zeros) {
     out.push_back(static_cast<std::uint8_t>(((slot[0] << 2) | (slot[1] >> 4)) & 0xFF));
     out.push_back(static_cast<std::uint8_t>(((slot[1] << 4) | (slot[2] >> 2)) & 0xFF));
     out.push_back(static_cast<std::uint8_t>(((slot[2] << 6) | slot[3]) & 0xFF));
-    if ((g + 1) % kGroupsPerEventBreak == 0) {
-      process_pending_events();
-    }
+    process_pending_events();
   }
-  process_pending_events();
   if (last_stop > 0) {
     const std::size_t drop = static_cast<std::size_t>(5 - last_stop);
     out.resize(out.size() > drop ? out.size() - drop : 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "text/pending_events.h"
 
@@ -80,12 +81,16 @@ TEST(Base64Decode, LongInputDecodesFully) {
 
 int hook_calls = 0;
 
-TEST(Base64Decode, LetsPendingEventsRun) {
-  hook_calls = 0;
+TEST(Base64Decode, LetsPendingEventsRunOncePerGroup) {
+  const std::pair<std::string, int> cases[] = {{"", 0}, {"SGVsbG8=", 2}, {"QUJDQUJDQQ", 3}};
   set_pending_events_hook([] { ++hook_calls; });
-  (void)base64_decode("SGVsbG8=");
+  for (const auto& [text, groups] : cases) {
+    SCOPED_TRACE(text);
+    hook_calls = 0;
+    (void)base64_decode(text);
+    EXPECT_EQ(hook_calls, groups);
+  }
   set_pending_events_hook(nullptr);
-  EXPECT_GE(hook_calls, 1);
 }
 
 }  // namespace
