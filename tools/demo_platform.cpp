@@ -39,8 +39,13 @@ struct DemoPlatform::Impl {
   std::unique_ptr<LoopbackServer> server;
 
   void serve(Connection& connection);
-  void log(std::string_view line) {
+  void log(std::string line) {
     if (!options.request_log) return;
+    // The line quotes the request's target and parameters: control characters from the network
+    // would reach the terminal as escape sequences.
+    for (char& c : line) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
     std::lock_guard lock(log_mutex);
     options.request_log(line);
   }
@@ -76,7 +81,7 @@ void DemoPlatform::Impl::serve(Connection& connection) {
     line += " -> " + std::to_string(response.status) + " (" + std::to_string(response.body.size()) +
             " bytes)";
   }
-  log(line);
+  log(std::move(line));
   connection.write(bytes);
 }
 

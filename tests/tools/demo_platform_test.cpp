@@ -104,6 +104,26 @@ TEST(DemoPlatform, ServesOnAnEphemeralPortAndLogsEachRequest) {
   EXPECT_NE(lines[2].find("400"), std::string::npos);
 }
 
+TEST(DemoPlatform, LogsControlCharactersOfARequestAsQuestionMarks) {
+  LogSink log;
+  DemoPlatformOptions options;
+  options.request_log = log.callback();
+  const DemoPlatform platform(options);
+  ASSERT_TRUE(platform.listening());
+  const std::string body = "c0-param0=string:%1B]0;title%07&batchId=x";
+  EXPECT_EQ(round_trip(platform.port(), get_request("/a\x1B[2J")).rfind("HTTP/1.1 404", 0), 0u);
+  EXPECT_EQ(round_trip(platform.port(),
+                       "POST /dwr/call/plaincall/PlanNewBean.getPlanCourseDetail.dwr HTTP/1.1\r\n"
+                       "Content-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n" + body)
+                .rfind("HTTP/1.1 200", 0),
+            0u);
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind("GET /a?[2J -> 404 (", 0), 0u) << lines[0];
+  EXPECT_NE(lines[1].find("c0-param0=string:?]0;title?"), std::string::npos) << lines[1];
+}
+
 TEST(DemoPlatform, WaitsTheLatencyBeforeAnswering) {
   DemoPlatformOptions options;
   options.latency = std::chrono::milliseconds(60);
