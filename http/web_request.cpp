@@ -52,6 +52,7 @@ constexpr std::string_view kMessage713 =  // 713 读取数据失败!
 
 constexpr std::string_view kVerbs[] = {"GET", "POST", "HEAD", "PUT"};
 constexpr int kDefaultTimeoutMs = 30000;
+constexpr std::size_t kReserveSlack = 64 * 1024;
 
 // GBK text to UTF-16, without the terminating zero unit.
 std::u16string to_wide(std::string_view text) {
@@ -181,8 +182,9 @@ Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_
   // failure, so an endless body cannot exhaust memory.
   std::string received;
   // Reserving the announced size up front keeps a large body from being copied as it grows.
-  received.reserve(static_cast<std::size_t>(
-      std::min<std::uint64_t>(api.expected_body_size(handles.request), kMaxResponseBytes)));
+  const std::size_t announced = static_cast<std::size_t>(
+      std::min<std::uint64_t>(api.expected_body_size(handles.request), kMaxResponseBytes));
+  received.reserve(announced);
   bool read_failed = false;
   for (;;) {
     std::uint32_t available = 0;
@@ -210,6 +212,8 @@ Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_
     if (read == 0) break;
   }
   if (read_failed) set_status(kMessage713);
+  // A body that fell short of its announced size must not keep that size reserved in the text.
+  if (announced - std::min(announced, received.size()) > kReserveSlack) received.shrink_to_fit();
 
   std::uint32_t header_size = 0;
   (void)api.query_raw_headers(handles.request, nullptr, header_size);

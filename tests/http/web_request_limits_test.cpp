@@ -37,6 +37,20 @@ TEST_F(WebRequestLimits, ABodyPastTheLimitStopsThereAsAReadFailure) {
   EXPECT_EQ(call.status, text::utf8_to_gbk("713 读取数据失败!"));
 }
 
+TEST_F(WebRequestLimits, AnAnnouncedSizeNeverSentIsNotKeptReserved) {
+  // A HEAD answer names a large body and sends none; a short body follows a large announcement.
+  const std::pair<int, std::string> cases[] = {
+      {kHead, "HTTP/1.1 200 OK\r\nContent-Length: 200000000\r\n\r\n"},
+      {kGet, "HTTP/1.1 200 OK\r\nContent-Length: 200000000\r\n\r\nshort"},
+  };
+  for (const auto& [method, reply] : cases) {
+    SCOPED_TRACE(reply);
+    ScriptedServer server(ScriptedReply{reply});
+    const Text result = web_request(server.url(), method);
+    EXPECT_LT(result.capacity(), std::size_t{1} << 20);
+  }
+}
+
 TEST_F(WebRequestLimits, HostileHeadersGiveAResult) {
   std::string many_cookies;
   for (int i = 0; i < 5000; ++i) many_cookies += "Set-Cookie: c" + std::to_string(i) + "=v\r\n";
