@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "http/decode_response.h"
 
-#include <unicode/ucnv.h>
-
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,39 +20,13 @@ using text::Text;
 constexpr std::string_view kCharsetPattern = R"(<meta.+?charset=[^\w]?([-\w]+))";
 constexpr long kSearchedBytes = 1024;
 
-struct ConverterCloser {
-  void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
-
 // `body` decoded from the character set `name` and given as GBK text; nothing when no
 // converter knows the name.
 std::optional<Text> decode_from_charset(std::string_view body, const Text& name) {
-  for (const char c : name) {
-    // Converter names are plain ASCII; anything else cannot name one.
-    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
-  }
-  UErrorCode status = U_ZERO_ERROR;
-  ConverterPtr converter(ucnv_open(name.c_str(), &status));
-  if (U_FAILURE(status) || !converter) return std::nullopt;
-
-  std::u16string decoded;
-  decoded.reserve(body.size());
-  const char* source = body.data();
-  const char* const source_end = source + body.size();
-  UChar buffer[8192];
-  for (;;) {
-    UChar* target = buffer;
-    status = U_ZERO_ERROR;
-    ucnv_toUnicode(converter.get(), &target, buffer + std::size(buffer), &source, source_end,
-                   nullptr, true, &status);
-    decoded.append(buffer, target);
-    if (status != U_BUFFER_OVERFLOW_ERROR) break;
-  }
+  std::optional<std::u16string> decoded = text::charset_to_u16(body, name);
+  if (!decoded) return std::nullopt;
   // The decoded string comes back as text, which ends at its first zero character.
-  const std::size_t zero = decoded.find(u'\0');
-  if (zero != std::u16string::npos) decoded.resize(zero);
-  return text::u16_to_gbk(decoded);
+  return text::u16_to_gbk(std::u16string_view(*decoded).substr(0, decoded->find(u'\0')));
 }
 
 }  // namespace

@@ -298,6 +298,22 @@ Text utf8_to_ansi(std::string_view utf8) {
   return utf16_to_text(text_to_utf16(utf8, kCodePageUtf8), kCodePageGbk);
 }
 
+std::optional<std::u16string> charset_to_u16(std::string_view bytes, std::string_view name) {
+  // Converter names are plain ASCII; anything else cannot name one.
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      return std::nullopt;
+    }
+  }
+  const Converter converter = open_converter(std::string(name).c_str(), false);
+  if (!converter) {
+    return std::nullopt;
+  }
+  std::u16string out;
+  icu_to_u16(converter.get(), bytes, out);
+  return out;
+}
+
 std::u16string gbk_to_u16(std::string_view gbk) { return decode(gbk, kCodePageGbk); }
 
 Text u16_to_gbk(std::u16string_view utf16) { return encode(utf16, kCodePageGbk); }

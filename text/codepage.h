@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,10 @@ std::string gbk_to_utf8(std::string_view gbk);
 // UTF-16 to UTF-8 for the wire; an unpaired surrogate becomes U+FFFD.
 std::string u16_to_utf8(std::u16string_view utf16);
 Text utf8_to_gbk(std::string_view utf8);
+
+// `bytes` decoded from the character set that ICU knows by `name` (such as "utf-8" or "big5");
+// nothing when no converter has that name.
+std::optional<std::u16string> charset_to_u16(std::string_view bytes, std::string_view name);
 
 // `utf16_to_ansi` on code units rather than a byte buffer: stops before the first zero unit.
 Text u16_to_ansi(std::u16string_view utf16);

@@ -91,6 +91,15 @@ TEST(Utf8ToAnsi, Table) {
   }
 }
 
+TEST(CharsetToU16, DecodesFromANamedCharacterSet) {
+  EXPECT_EQ(charset_to_u16(kChineseUtf8, "utf-8"), std::u16string(u"\u4E2D\u6587"));
+  EXPECT_EQ(charset_to_u16("\xA4\xA4", "big5"), std::u16string(u"\u4E2D"));
+  EXPECT_EQ(charset_to_u16(std::string_view("a\0b", 3), "UTF-8"), std::u16string(u"a\0b", 3));
+  EXPECT_EQ(charset_to_u16("", "utf-8"), std::u16string());
+  EXPECT_EQ(charset_to_u16("a", "no-such-set"), std::nullopt);
+  EXPECT_EQ(charset_to_u16("a", "\xD6\xD0"), std::nullopt);
+}
+
 TEST(EdgeConversions, BadGbkIsReplacedNeverFatal) {
   EXPECT_EQ(gbk_to_u16("a\xB0"), u"a\uFFFD");  // lead byte at the very end
   EXPECT_EQ(gbk_to_u16(std::string_view("a\0b", 3)), std::u16string(u"a\0b", 3));
