@@ -4,10 +4,11 @@
 #include <QEvent>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace torvane::app {
 namespace {
-constexpr qint64 kSettleMs = 2000;  // how long a frame may take to appear after showing
+constexpr qint64 kSettleMs = 2000;  // how long a frame may take to appear once on screen
 constexpr int kRetryMs = 25;
 }  // namespace
 
@@ -16,23 +17,17 @@ OuterSizeKeeper::OuterSizeKeeper(QWidget& window, QSize outer_size)
   window_.setFixedSize(outer_size_);
   window_.installEventFilter(this);
   retry_.setInterval(kRetryMs);
-  connect(&retry_, &QTimer::timeout, this, [this] {
-    if (settling()) {
-      fit();
-    } else {
-      retry_.stop();
-    }
-  });
+  connect(&retry_, &QTimer::timeout, this, &OuterSizeKeeper::retry);
 }
 
 bool OuterSizeKeeper::settling() const {
-  return !frame_known_ && since_shown_.isValid() && since_shown_.elapsed() < kSettleMs;
+  return !frame_known_ && (!since_exposed_.isValid() || since_exposed_.elapsed() < kSettleMs);
 }
 
 bool OuterSizeKeeper::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &window_) {
     if (event->type() == QEvent::Show) {
-      since_shown_.start();
+      since_exposed_.invalidate();
       fit();
       if (!frame_known_) retry_.start();
     } else if (event->type() == QEvent::Move && settling()) {
@@ -42,6 +37,18 @@ bool OuterSizeKeeper::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QObject::eventFilter(watched, event);
+}
+
+void OuterSizeKeeper::retry() {
+  const QWindow* handle = window_.windowHandle();
+  if (!since_exposed_.isValid() && handle != nullptr && handle->isExposed()) {
+    since_exposed_.start();
+  }
+  if (settling()) {
+    fit();
+  } else {
+    retry_.stop();
+  }
 }
 
 void OuterSizeKeeper::fit() {
