@@ -111,6 +111,10 @@ void BM_ResolveCpuPerLesson(benchmark::State& state) {
     lessons = resolved.lessons;
   }
   state.counters["lessons"] = lessons;
+  if (lessons == 0) {
+    state.SkipWithError("no lesson was resolved");
+    return;
+  }
   state.counters["cpu_us_per_lesson"] =
       cpu / static_cast<double>(state.iterations()) / lessons * 1e6;
 }

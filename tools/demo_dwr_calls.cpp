@@ -2,7 +2,6 @@
 #include "tools/demo_dwr_calls.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 #include "tools/demo_pages.h"
@@ -78,13 +77,6 @@ std::optional<std::string_view> typed_value(std::string_view param, std::string_
     return std::nullopt;
   }
   return param.substr(type.size() + 1);
-}
-
-std::optional<std::int64_t> parse_int64(std::string_view s) {
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (error != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return value;
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tools/demo_site.h"
 
-#include <charconv>
 #include <optional>
 #include <utility>
 
@@ -10,13 +9,6 @@
 
 namespace torvane::tools {
 namespace {
-
-std::optional<std::int64_t> parse_int64(std::string_view s) {
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (s.empty() || error != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return value;
-}
 
 // The text between the i-th and the next '/' of `rest`, which has no leading slash.
 std::optional<std::string_view> path_segment(std::string_view rest, int index) {

@@ -2,6 +2,7 @@
 #include "tools/http_message.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace torvane::tools {
 namespace {
@@ -148,6 +149,14 @@ std::optional<std::string_view> form_value(const FormFields& fields, std::string
     if (key == name) return std::string_view(value);
   }
   return std::nullopt;
+}
+
+std::optional<std::int64_t> parse_int64(std::string_view text) {
+  std::int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+  return value;
 }
 
 std::string_view reason_phrase(int status) {

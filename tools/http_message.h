@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ using FormFields = std::vector<std::pair<std::string, std::string>>;
 
 // The value of the first field of that name, or nothing.
 std::optional<std::string_view> form_value(const FormFields& fields, std::string_view name);
+
+// A whole decimal number such as a request's lesson ID; nothing for anything else.
+[[nodiscard]] std::optional<std::int64_t> parse_int64(std::string_view text);
 
 struct HttpResponse {
   int status = 200;
