@@ -1,13 +1,26 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "http/curl_win_http.h"
 #include "http/web_request.h"
 #include "http/win_http_api.h"
+#include "text/com_init.h"
 
 namespace torvane::http {
+
+// A fixture that checks each test left the thread's init counter where it found it.
+class InitCounterKept : public ::testing::Test {
+ protected:
+  void SetUp() override { depth_ = text::com_init_depth(); }
+  void TearDown() override { EXPECT_EQ(text::com_init_depth(), depth_); }
+
+ private:
+  int depth_ = 0;
+};
 
 // The seventeen arguments of one web_request call by name, with every out parameter asked
 // for, so a test sets only what it is about.

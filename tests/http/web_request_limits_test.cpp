@@ -16,14 +16,7 @@ using testing::http_response;
 using testing::ScriptedReply;
 using testing::ScriptedServer;
 
-class WebRequestLimits : public ::testing::Test {
- protected:
-  void SetUp() override { depth_ = text::com_init_depth(); }
-  void TearDown() override { EXPECT_EQ(text::com_init_depth(), depth_); }
-
- private:
-  int depth_ = 0;
-};
+class WebRequestLimits : public InitCounterKept {};
 
 TEST_F(WebRequestLimits, ABodyPastTheLimitStopsThereAsAReadFailure) {
   // Declared far past the limit and sent without end until the server is stopped.

@@ -26,15 +26,7 @@ ScriptedReply ok(std::string_view body, std::string_view headers = "") {
   return {http_response("HTTP/1.1 200 OK", headers, body)};
 }
 
-// Every test checks that the calls left the thread's init counter where they found it.
-class WebRequest : public ::testing::Test {
- protected:
-  void SetUp() override { depth_ = text::com_init_depth(); }
-  void TearDown() override { EXPECT_EQ(text::com_init_depth(), depth_); }
-
- private:
-  int depth_ = 0;
-};
+class WebRequest : public InitCounterKept {};
 
 bool has(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
