@@ -98,6 +98,12 @@ void icu_from_u16(UConverter* converter, std::u16string_view in, std::string& ou
   }
 }
 
+// The ASCII shortcut below holds only where every ASCII byte stands for itself; other code
+// pages (EBCDIC ones, for instance) go through ICU whole.
+bool ascii_is_itself(int code_page) {
+  return code_page == kCodePageAnsi || code_page == kCodePageGbk || code_page == kCodePageUtf8;
+}
+
 // ICU is called once per stretch that holds other characters; a stretch ends only where a
 // long run of ASCII begins, so text that mixes a few Chinese characters into ASCII fields does
 // not pay for one ICU call per word.
@@ -113,6 +119,10 @@ std::u16string decode(std::string_view in, int code_page) {
     return out;
   }
   out.reserve(in.size() + 8);  // the headroom ICU asks for, so the buffer never moves
+  if (!ascii_is_itself(code_page)) {
+    icu_to_u16(lease.get(), in, out);
+    return out;
+  }
   const std::size_t n = in.size();
   std::size_t i = 0;
   while (i < n) {
@@ -150,6 +160,10 @@ std::string encode(std::u16string_view in, int code_page) {
     return out;
   }
   out.reserve(in.size() * static_cast<std::size_t>(ucnv_getMaxCharSize(lease.get())) + 8);
+  if (!ascii_is_itself(code_page)) {
+    icu_from_u16(lease.get(), in, out);
+    return out;
+  }
   const std::size_t n = in.size();
   std::size_t i = 0;
   while (i < n) {

@@ -69,6 +69,12 @@ TEST(TextToUtf16, IncludesTheTerminatorEvenForEmptyText) {
   EXPECT_EQ(text_to_utf16("A", 1252), (Bytes{0x41, 0, 0, 0}));
 }
 
+TEST(OtherCodePages, ConvertWholeWhereAsciiIsNotItself) {
+  // In EBCDIC code page 37 "A" is C1.
+  EXPECT_EQ(utf16_to_text(units_le(u"A"), 37), "\xC1");
+  EXPECT_EQ(text_to_utf16("\xC1", 37), (Bytes{0x41, 0, 0, 0}));
+}
+
 TEST(Utf8ToAnsi, Table) {
   const struct {
     const char* name;
