@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "text/codepage.h"
+
 namespace torvane::cli {
 
 namespace {
@@ -115,7 +117,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args,
       value = args[++i];
     }
     if (name == "--announcement-url") {
-      options.settings.announcement_url = *value;
+      // The terminal speaks UTF-8; the core's text is GBK.
+      options.settings.announcement_url = text::utf8_to_gbk(*value);
     } else if (name == "--platform-host") {
       if (!is_host_and_port(*value)) {
         return usage_error("--platform-host takes HOST or HOST:PORT, not '" + *value + "'");

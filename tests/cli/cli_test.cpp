@@ -129,6 +129,15 @@ TEST(CliOptions, PlatformHostIsHostAndPort) {
   }
 }
 
+TEST(CliOptions, AnnouncementUrlFromTheTerminalBecomesGbk) {
+  // "公告" typed in a UTF-8 terminal reaches the core as the GBK bytes B9 AB B8 E6.
+  const ParsedOptions parsed = parse_options(
+      {"--announcement-url", "http://127.0.0.1/\xE5\x85\xAC\xE5\x91\x8A.html", "x/1234567"},
+      course::BuildSettings{});
+  ASSERT_TRUE(parsed.options.has_value()) << parsed.error;
+  EXPECT_EQ(parsed.options->settings.announcement_url, "http://127.0.0.1/\xB9\xAB\xB8\xE6.html");
+}
+
 TEST_F(CliTest, HelpDocumentsOptionsFormatsAndExitCodes) {
   const CliRun r = run({"--help"});
   EXPECT_EQ(r.code, 0);
