@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <list>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "course/course_outline.h"
@@ -93,10 +94,17 @@ std::optional<Text> ParseWorkers::parse_command(std::string_view page_address) {
 
   std::lock_guard lock(impl_->workers_mutex);
   Impl::Worker& worker = impl_->workers.emplace_back();
-  worker.thread = std::thread([impl = impl_.get(), &worker, request = std::move(request), mine] {
-    impl->run(request, mine);
-    worker.done.store(true);
-  });
+  try {
+    worker.thread = std::thread([impl = impl_.get(), &worker, request = std::move(request), mine] {
+      impl->run(request, mine);
+      worker.done.store(true);
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: this command resolves nothing, and no entry is left that could
+    // never be joined.
+    impl_->workers.pop_back();
+    return std::nullopt;
+  }
   return course_id;
 }
 
