@@ -86,6 +86,13 @@ bool CurlTransfer::configure_hop() {
   // An empty proxy string also keeps curl from taking one from the environment.
   const std::string proxy_url = proxy.empty() ? std::string() : "http://" + proxy;
   curl_easy_setopt(e, CURLOPT_PROXY, proxy_url.c_str());
+  if (settings_.server_auth) {
+    // A redirect to another host must not carry the user's password there.
+    const bool to_origin = same_origin(current_url_, settings_.url);
+    curl_easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    curl_easy_setopt(e, CURLOPT_USERNAME, to_origin ? settings_.user.c_str() : nullptr);
+    curl_easy_setopt(e, CURLOPT_PASSWORD, to_origin ? settings_.password.c_str() : nullptr);
+  }
 
   const std::string& verb = settings_.verb;
   if (verb == "HEAD") {
@@ -168,11 +175,6 @@ bool CurlTransfer::start() {
   const long long connect_ms = std::max(settings_.connect_ms, 0);
   if (resolve_ms > 0 || connect_ms > 0) {
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(resolve_ms + connect_ms));
-  }
-  if (settings_.server_auth) {
-    curl_easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-    curl_easy_setopt(e, CURLOPT_USERNAME, settings_.user.c_str());
-    curl_easy_setopt(e, CURLOPT_PASSWORD, settings_.password.c_str());
   }
   if (settings_.proxy_auth) {
     curl_easy_setopt(e, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));

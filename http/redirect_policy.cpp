@@ -4,6 +4,8 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace torvane::http {
 namespace {
@@ -38,7 +40,37 @@ bool resolve_location(const std::string& base, std::string_view location, std::s
   return true;
 }
 
+struct Origin {
+  std::string scheme, host, port;
+  bool operator==(const Origin&) const = default;
+};
+
+std::optional<Origin> origin_of(const std::string& url) {
+  std::unique_ptr<CURLU, UrlCloser> handle(curl_url());
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  const auto part = [&handle](CURLUPart which, unsigned flags) -> std::optional<std::string> {
+    char* raw = nullptr;
+    if (curl_url_get(handle.get(), which, &raw, flags) != CURLUE_OK) return std::nullopt;
+    const std::unique_ptr<char, CurlStringFree> owner(raw);
+    std::string value(raw);
+    for (char& c : value) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return value;
+  };
+  auto scheme = part(CURLUPART_SCHEME, 0);
+  auto host = part(CURLUPART_HOST, 0);
+  auto port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (!scheme || !host || !port) return std::nullopt;
+  return Origin{std::move(*scheme), std::move(*host), std::move(*port)};
+}
+
 }  // namespace
+
+bool same_origin(const std::string& a, const std::string& b) {
+  const std::optional<Origin> first = origin_of(a);
+  return first && first == origin_of(b);
+}
 
 RedirectStep next_redirect_step(int status_code, std::string_view location,
                                 const std::string& current_url, bool current_secure,

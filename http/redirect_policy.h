@@ -25,4 +25,8 @@ RedirectStep next_redirect_step(int status_code, std::string_view location,
                                 const std::string& current_url, bool current_secure,
                                 std::string_view verb, int redirects_followed);
 
+// True when both addresses name the same scheme, host and port (the scheme's default when
+// none is written). Server credentials go only to hops that stay there.
+bool same_origin(const std::string& a, const std::string& b);
+
 }  // namespace torvane::http

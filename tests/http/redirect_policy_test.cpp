@@ -63,5 +63,23 @@ TEST(NextRedirectStep, FollowsAsTheServiceDoesByDefault) {
   }
 }
 
+TEST(SameOrigin, SchemeHostAndDefaultPortDecide) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"http://h/a", "http://h/b?c", true},     {"http://h/a", "http://H:80/", true},
+      {"https://h/a", "https://h:443/b", true}, {"http://h/a", "https://h/a", false},
+      {"http://h/a", "http://h:81/a", false},   {"http://h/a", "http://g/a", false},
+      {"http://h/a", "not a url", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+    EXPECT_EQ(same_origin(c.a, c.b), c.same);
+  }
+}
+
 }  // namespace
 }  // namespace torvane::http

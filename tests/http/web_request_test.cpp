@@ -368,6 +368,21 @@ TEST_F(WebRequest, CredentialsGoOutAsBasicAuthorization) {
   EXPECT_FALSE(has(server.last_request(), "Authorization"));
 }
 
+TEST_F(WebRequest, CredentialsStayWithTheirHostAcrossRedirects) {
+  ScriptedServer elsewhere(ok("elsewhere"));
+  ScriptedServer origin(std::vector<ScriptedReply>{
+      {http_response("HTTP/1.1 302 Found", "Location: /again\r\n", "")},
+      {http_response("HTTP/1.1 302 Found", "Location: " + elsewhere.url("/taken") + "\r\n", "")},
+  });
+  RequestCall call{.url = origin.url("/start"), .user_name = "user", .password = "secret"};
+  call.run();
+  EXPECT_EQ(call.result, "elsewhere");
+  const auto hops = origin.requests();
+  ASSERT_EQ(hops.size(), 2u);
+  for (const std::string& hop : hops) EXPECT_TRUE(has(hop, "\r\nAuthorization: Basic ")) << hop;
+  EXPECT_FALSE(has(elsewhere.last_request(), "Authorization")) << elsewhere.last_request();
+}
+
 TEST_F(WebRequest, HttpRequestsGoThroughTheProxy) {
   ScriptedServer proxy(ok("via proxy"));
   RequestCall call{.url = "http://target.invalid/page?x=1",
