@@ -269,11 +269,6 @@ Bytes bytes_of(std::u16string_view units, bool with_terminator) {
   return out;
 }
 
-std::string_view before_zero(std::string_view text) {
-  const std::size_t zero = text.find('\0');
-  return zero == std::string_view::npos ? text : text.substr(0, zero);
-}
-
 }  // namespace
 
 Bytes ansi_to_utf16(std::string_view text, bool drop_terminator) {

@@ -33,11 +33,6 @@ using CompileContext = std::unique_ptr<pcre2_compile_context, CompileContextFree
 
 constexpr std::uint32_t kUnset = UINT32_MAX;
 
-std::string_view before_zero(std::string_view text) {
-  const std::size_t zero = text.find('\0');
-  return zero == std::string_view::npos ? text : text.substr(0, zero);
-}
-
 PCRE2_SPTR units(const std::u16string& text) { return reinterpret_cast<PCRE2_SPTR>(text.data()); }
 
 }  // namespace

@@ -15,6 +15,11 @@ using Text = std::string;
 // A counted byte buffer: HTTP bodies, UTF-16 code units, decoded Base64.
 using Bytes = std::vector<std::uint8_t>;
 
+// The part of `text` before its first zero byte, as a view into it.
+constexpr std::string_view before_zero(std::string_view text) {
+  return text.substr(0, text.find('\0'));
+}
+
 // The part of `bytes` before the first zero byte, as text.
 Text text_from_bytes(std::string_view bytes);
 Text text_from_bytes(const Bytes& bytes);

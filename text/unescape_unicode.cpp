@@ -368,7 +368,7 @@ Text decode_js_string_escapes(std::string_view gbk) {
 }
 
 Text unescape_unicode(std::string_view text) {
-  text = text.substr(0, text.find('\0'));
+  text = before_zero(text);
   if (text.empty()) {
     return {};
   }
