@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,19 +53,8 @@ constexpr std::string_view kVerbs[] = {"GET", "POST", "HEAD", "PUT"};
 constexpr int kDefaultTimeoutMs = 30000;
 constexpr std::size_t kReserveSlack = 64 * 1024;
 
-// GBK text to UTF-16, without the terminating zero unit.
-std::u16string to_wide(std::string_view text) {
-  const Bytes bytes = text::ansi_to_utf16(text, true);
-  std::u16string wide(bytes.size() / 2, u'\0');
-  if (!wide.empty()) std::memcpy(wide.data(), bytes.data(), wide.size() * 2);
-  return wide;
-}
-
-Text to_ansi(std::u16string_view wide) {
-  Bytes bytes(wide.size() * 2 + 2, 0);
-  if (!wide.empty()) std::memcpy(bytes.data(), wide.data(), wide.size() * 2);
-  return text::utf16_to_ansi(bytes);
-}
+// GBK text, up to its first zero byte, as UTF-16 for the service.
+std::u16string to_wide(std::string_view text) { return text::gbk_to_u16(text::before_zero(text)); }
 
 // The three handles of one call, closed request first, whatever path the call takes.
 class CallHandles {
@@ -122,7 +110,7 @@ Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_
 
   const std::optional<UrlParts> parts = api.crack_url(to_wide(url));
   if (!parts) return fail(kMessage701);
-  const Text host = to_ansi(parts->host);
+  const Text host = text::u16_to_ansi(parts->host);
   const bool secure = parts->scheme == kSchemeHttps;
   // With an empty path the query is dropped too, as the service reports it.
   const std::u16string object_name = parts->path.empty() ? u"/" : parts->path + parts->extra;
