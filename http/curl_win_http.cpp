@@ -30,10 +30,8 @@ struct ConnectionObject final : HttpObject {
 
 struct RequestObject final : HttpObject {
   TransferSettings settings;
-  bool secure = false;
   HeaderLines headers;
   std::unique_ptr<CurlTransfer> transfer;
-  bool receiving = false;
 };
 
 // The request target as it goes on the wire: UTF-8, with bytes that may not stand in a
@@ -104,7 +102,6 @@ HttpHandle CurlWinHttp::open_request(HttpHandle connection_handle, std::u16strin
   if (connection == nullptr || verb.empty()) return nullptr;
   auto* request = new (std::nothrow) RequestObject;
   if (request == nullptr) return nullptr;
-  request->secure = secure;
   TransferSettings& settings = request->settings;
   settings.verb = text::u16_to_utf8(verb);
   const std::string object = object_name.empty() ? "/" : escape_object_name(object_name);
