@@ -92,12 +92,16 @@ Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_
   const auto set_status = [status_text](std::string_view message) {
     if (status_text != nullptr) *status_text = Text(message);
   };
-  // Most failures end at the common exit, which lets the window process its events.
-  const auto fail = [&](std::string_view message) {
-    set_status(message);
+  // The common exit closes the handles and lets the window process its events.
+  const auto finish = [&](Text result) {
     handles.close();
     text::process_pending_events();
-    return Text();
+    return result;
+  };
+  // Most failures end at the common exit.
+  const auto fail = [&](std::string_view message) {
+    set_status(message);
+    return finish(Text());
   };
   // The platform check and the option failures return at once.
   const auto fail_at_once = [&](std::string_view message) {
@@ -208,9 +212,7 @@ Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_
   Bytes raw_headers(header_size, 0);
   if (!api.query_raw_headers(handles.request, raw_headers.empty() ? nullptr : raw_headers.data(),
                              header_size)) {
-    handles.close();
-    text::process_pending_events();
-    return Text();
+    return finish(Text());
   }
   const Text headers =
       text::replace_all(text::utf16_to_ansi(raw_headers), "Set-Cookie", "Set-Cookie", true);
@@ -256,9 +258,7 @@ Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_
     if (response_bytes != nullptr) response_bytes->assign(received.begin(), received.end());
   }
 
-  handles.close();
-  text::process_pending_events();
-  return response;
+  return finish(std::move(response));
 }
 
 Text web_request(std::string_view url, int method, std::string_view body, Text* cookie_jar,
