@@ -290,15 +290,10 @@ std::optional<Text> decode_in_pieces(std::string_view text, Steps steps) {
     }
     if (!ended) {
       const std::u16string_view literal = read == LiteralRead::unchanged ? units : value;
-      Text converted;
-      if (steps.unescape) {
-        const std::u16string plain = ecma_unescape(literal);
-        ended = plain.find(u'\0') != std::u16string::npos;
-        converted = u16_to_ansi(plain);
-      } else {
-        ended = literal.find(u'\0') != std::u16string_view::npos;
-        converted = u16_to_ansi(literal);
-      }
+      const std::u16string unescaped = steps.unescape ? ecma_unescape(literal) : std::u16string();
+      const std::u16string_view decoded = steps.unescape ? unescaped : literal;
+      ended = decoded.find(u'\0') != std::u16string_view::npos;
+      Text converted = u16_to_ansi(decoded);
       if (steps.protect) {
         restore(converted);
       }
