@@ -17,26 +17,41 @@ struct CurlStringFree {
   void operator()(char* s) const { curl_free(s); }
 };
 
+using UrlHandle = std::unique_ptr<CURLU, UrlCloser>;
+
+// `url` parsed by curl; null when it does not parse.
+UrlHandle parse_url(const std::string& url) {
+  UrlHandle handle(curl_url());
+  if (handle && curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    handle.reset();
+  }
+  return handle;
+}
+
+// One part of a parsed URL; nothing when curl cannot give it.
+std::optional<std::string> url_part(CURLU* handle, CURLUPart which, unsigned flags = 0) {
+  char* raw = nullptr;
+  if (curl_url_get(handle, which, &raw, flags) != CURLUE_OK) return std::nullopt;
+  const std::unique_ptr<char, CurlStringFree> owner(raw);
+  return std::string(raw);
+}
+
 // `location` resolved against `base`, with its scheme; false when it does not parse.
 bool resolve_location(const std::string& base, std::string_view location, std::string& url,
                       std::string& scheme) {
-  std::unique_ptr<CURLU, UrlCloser> handle(curl_url());
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) {
-    return false;
-  }
+  const UrlHandle handle = parse_url(base);
+  if (!handle) return false;
   const std::string target(location);
   if (curl_url_set(handle.get(), CURLUPART_URL, target.c_str(),
                    CURLU_URLENCODE | CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
     return false;
   }
-  char* raw_url = nullptr;
-  if (curl_url_get(handle.get(), CURLUPART_URL, &raw_url, 0) != CURLUE_OK) return false;
-  const std::unique_ptr<char, CurlStringFree> url_owner(raw_url);
-  char* raw_scheme = nullptr;
-  if (curl_url_get(handle.get(), CURLUPART_SCHEME, &raw_scheme, 0) != CURLUE_OK) return false;
-  const std::unique_ptr<char, CurlStringFree> scheme_owner(raw_scheme);
-  url = raw_url;
-  scheme = raw_scheme;
+  std::optional<std::string> resolved = url_part(handle.get(), CURLUPART_URL);
+  if (!resolved) return false;
+  std::optional<std::string> resolved_scheme = url_part(handle.get(), CURLUPART_SCHEME);
+  if (!resolved_scheme) return false;
+  url = std::move(*resolved);
+  scheme = std::move(*resolved_scheme);
   return true;
 }
 
@@ -46,16 +61,13 @@ struct Origin {
 };
 
 std::optional<Origin> origin_of(const std::string& url) {
-  std::unique_ptr<CURLU, UrlCloser> handle(curl_url());
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
-    return std::nullopt;
-  }
-  const auto part = [&handle](CURLUPart which, unsigned flags) -> std::optional<std::string> {
-    char* raw = nullptr;
-    if (curl_url_get(handle.get(), which, &raw, flags) != CURLUE_OK) return std::nullopt;
-    const std::unique_ptr<char, CurlStringFree> owner(raw);
-    std::string value(raw);
-    for (char& c : value) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const UrlHandle handle = parse_url(url);
+  if (!handle) return std::nullopt;
+  const auto part = [&handle](CURLUPart which, unsigned flags) {
+    std::optional<std::string> value = url_part(handle.get(), which, flags);
+    if (value) {
+      for (char& c : *value) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
     return value;
   };
   auto scheme = part(CURLUPART_SCHEME, 0);
