@@ -97,17 +97,12 @@ bool CurlTransfer::configure_hop() {
   const std::string& verb = settings_.verb;
   if (verb == "HEAD") {
     curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-  } else if (verb == "POST" && send_body_) {
-    curl_easy_setopt(e, CURLOPT_POST, 1L);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
-    curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, body_.data());
-    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, nullptr);
   } else if (send_body_ && (verb != "GET" || !body_.empty())) {
-    // Any other verb, or a GET that carries a body, goes out as written with the body.
+    // A POST, any other verb, or a GET that carries a body: the verb as written, with the body.
     curl_easy_setopt(e, CURLOPT_POST, 1L);
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
     curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, body_.data());
-    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb.c_str());
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb == "POST" ? nullptr : verb.c_str());
   } else {
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb == "GET" ? nullptr : verb.c_str());
