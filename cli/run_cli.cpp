@@ -15,8 +15,6 @@ namespace torvane::cli {
 
 namespace {
 
-constexpr std::string_view kOwnVersion = "1.0";
-
 bool is_success_status(std::string_view status_text) {
   return !status_text.empty() && status_text.front() == '2';
 }
@@ -54,7 +52,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   course::SoftwareInfo info;
   course::startup_check(view, info, options.settings.announcement_url);
   if (view.ended_with()) {
-    if (!info.version.empty() && info.version != kOwnVersion) {
+    if (course::announces_other_version(info)) {
       if (!course::is_web_address(info.download_url1)) {
         err << "torvane-cli: the announced download address is not a web address\n";
       }

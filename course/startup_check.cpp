@@ -9,7 +9,6 @@ namespace torvane::course {
 
 namespace {
 
-constexpr std::string_view kOwnVersion = "1.0";
 // 软件版本：1.0 检查更新中
 constexpr std::string_view kChecking =
     "\xC8\xED\xBC\xFE\xB0\xE6\xB1\xBE\xA3\xBA"
@@ -49,7 +48,7 @@ void startup_check(MainView& view, SoftwareInfo& info, std::string_view announce
   const Text page = body.empty() ? Text() : text::utf8_to_ansi(text::text_from_bytes(body));
   read_software_info(page, info);
 
-  if (!info.version.empty() && info.version != kOwnVersion) {
+  if (announces_other_version(info)) {
     view.show_message_box(stored_message(kUpdateMessage), Text(kUpdateTitle));
     // The address comes from the network: only a web address goes to the browser.
     if (is_web_address(info.download_url1)) view.open_in_browser(info.download_url1);
