@@ -15,17 +15,13 @@ namespace torvane::cli {
 
 namespace {
 
-bool is_success_status(std::string_view status_text) {
-  return !status_text.empty() && status_text.front() == '2';
-}
-
 void explain_no_lessons(std::ostream& err, const course::OutlineRequest& request,
                         const course::OutlineOutcome& outcome) {
   err << "torvane-cli: no lessons: ";
   if (request.outline_address.empty()) {
     err << "the announcement page gave no course-outline address";
     if (!outcome.status_text.empty()) err << " (" << terminal_text(outcome.status_text) << ")";
-  } else if (!is_success_status(outcome.status_text)) {
+  } else if (!course::is_success_status(outcome.status_text)) {
     err << "the course-outline request failed: " << terminal_text(outcome.status_text);
   } else {
     err << "the course-outline answer held none";
