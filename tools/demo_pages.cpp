@@ -145,6 +145,10 @@ HttpResponse html_response(std::string body, int status) {
   return response;
 }
 
+HttpResponse bad_request_page() {
+  return html_response("<!DOCTYPE html>\n<h1>400 Bad Request</h1>\n", 400);
+}
+
 HttpResponse not_found_page() {
   return html_response(page("404 Not Found", "<h1>404 Not Found</h1>\n"), 404);
 }

@@ -36,6 +36,7 @@ std::string download_page();
 std::string fake_video(VideoKind kind, std::string_view course_id, std::int64_t lesson_id);
 
 HttpResponse html_response(std::string body, int status = 200);
+HttpResponse bad_request_page();
 HttpResponse not_found_page();
 HttpResponse server_error_page();
 

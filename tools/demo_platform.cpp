@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "tools/demo_dwr_calls.h"
+#include "tools/demo_pages.h"
 #include "tools/demo_site.h"
 #include "tools/http_message.h"
 #include "tools/loopback_server.h"
@@ -71,7 +72,7 @@ void DemoPlatform::Impl::serve(Connection& connection) {
   std::string bytes;
   std::string line;
   if (!request) {
-    bytes = current->respond_raw(*raw);
+    bytes = serialize_response(bad_request_page());
     line = "(malformed request) -> 400";
   } else {
     const HttpResponse response = current->respond(*request);

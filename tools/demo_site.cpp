@@ -85,9 +85,7 @@ HttpResponse DemoSite::respond_video(std::string_view rest) const {
 
 std::string DemoSite::respond_raw(std::string_view raw) const {
   const auto request = parse_http_request(raw);
-  if (!request) {
-    return serialize_response(html_response("<!DOCTYPE html>\n<h1>400 Bad Request</h1>\n", 400));
-  }
+  if (!request) return serialize_response(bad_request_page());
   return serialize_response(respond(*request), request->method == "HEAD");
 }
 
