@@ -40,7 +40,4 @@ HttpResponse bad_request_page();
 HttpResponse not_found_page();
 HttpResponse server_error_page();
 
-// Text made safe to stand in HTML.
-std::string escape_html(std::string_view text);
-
 }  // namespace torvane::tools

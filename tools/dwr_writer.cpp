@@ -63,11 +63,11 @@ void append_u_escape(std::string& out, unsigned unit) {
   out += buffer;
 }
 
-}  // namespace
-
 std::string_view line_ending_text(LineEnding ending) {
   return ending == LineEnding::crlf ? "\r\n" : "\n";
 }
+
+}  // namespace
 
 std::string escape_js_string(std::string_view utf8) {
   std::string out;

@@ -12,8 +12,6 @@ namespace torvane::tools {
 // The line ending a server writes after the reply's head lines and its last line.
 enum class LineEnding { lf, crlf };
 
-std::string_view line_ending_text(LineEnding ending);
-
 // The inside of a JavaScript string literal for UTF-8 `text`, escaped as a DWR 2 server
 // does: every character above 0x7F as \uXXXX (upper-case hex, two escapes outside the BMP),
 // \" \' \\ \/, and control characters as \n, \r, \t or \u00XX. Invalid UTF-8 becomes U+FFFD.

@@ -48,8 +48,6 @@ struct HttpResponse {
   HeaderList extra_headers;
 };
 
-std::string_view reason_phrase(int status);
-
 // The bytes on the wire: status line, Content-Type, Content-Length, Connection: close, any
 // extra headers, a blank line and the body. A HEAD answer carries no body.
 std::string serialize_response(const HttpResponse& response, bool head_only = false);
