@@ -33,9 +33,7 @@ QTableWidgetItem* new_cell(int column) {
 WindowView::WindowView(MainWindow& window, WindowThread& window_thread)
     : window_(window), window_thread_(window_thread) {}
 
-void WindowView::run_in_window(const std::function<void()>& update) { on_window(update); }
-
-void WindowView::on_window(const std::function<void()>& update) {
+void WindowView::run_in_window(const std::function<void()>& update) {
   if (window_thread_.on_window_thread()) {
     update();
     return;
@@ -60,14 +58,14 @@ void WindowView::hold_list_repaints() {
 }
 
 void WindowView::set_status_text(int part, const Text& text) {
-  on_window([&] {
+  run_in_window([&] {
     if (QLabel* label = window_.status_part(part)) label->setText(to_qstring(text));
   });
 }
 
 WindowView::Text WindowView::status_text(int part) {
   Text text;
-  on_window([&] {
+  run_in_window([&] {
     if (QLabel* label = window_.status_part(part)) text = to_text(label->text());
   });
   return text;
@@ -80,13 +78,13 @@ bool WindowView::has_cell(int row, int column) const {
 
 int WindowView::row_count() {
   int rows = 0;
-  on_window([&] { rows = window_.result_list()->rowCount(); });
+  run_in_window([&] { rows = window_.result_list()->rowCount(); });
   return rows;
 }
 
 int WindowView::append_row(const Text& first_column) {
   int row = -1;
-  on_window([&] {
+  run_in_window([&] {
     QTableWidget* list = window_.result_list();
     row = list->rowCount();
     list->insertRow(row);
@@ -99,14 +97,14 @@ int WindowView::append_row(const Text& first_column) {
 }
 
 void WindowView::set_cell(int row, int column, const Text& text) {
-  on_window([&] {
+  run_in_window([&] {
     if (has_cell(row, column)) window_.result_list()->item(row, column)->setText(to_qstring(text));
   });
 }
 
 WindowView::Text WindowView::cell(int row, int column) {
   Text text;
-  on_window([&] {
+  run_in_window([&] {
     if (has_cell(row, column)) text = to_text(window_.result_list()->item(row, column)->text());
   });
   return text;
@@ -114,7 +112,7 @@ WindowView::Text WindowView::cell(int row, int column) {
 
 int WindowView::check_state(int row) {
   int state = -1;
-  on_window([&] {
+  run_in_window([&] {
     if (has_cell(row, 0)) {
       state = window_.result_list()->item(row, 0)->checkState() == Qt::Checked ? 1 : 0;
     }
@@ -123,7 +121,7 @@ int WindowView::check_state(int row) {
 }
 
 void WindowView::set_check_state(int row, int state) {
-  on_window([&] {
+  run_in_window([&] {
     if (has_cell(row, 0)) {
       window_.result_list()->item(row, 0)->setCheckState(state != 0 ? Qt::Checked : Qt::Unchecked);
     }
@@ -131,12 +129,12 @@ void WindowView::set_check_state(int row, int state) {
 }
 
 void WindowView::delete_all_rows() {
-  on_window([&] { window_.result_list()->setRowCount(0); });
+  run_in_window([&] { window_.result_list()->setRowCount(0); });
 }
 
 int WindowView::current_row() {
   int row = -1;
-  on_window([&] {
+  run_in_window([&] {
     // The current row is the selected one; a focus cell without a selection does not count.
     const QModelIndexList selected = window_.result_list()->selectionModel()->selectedRows();
     if (!selected.isEmpty()) row = selected.first().row();
@@ -145,7 +143,7 @@ int WindowView::current_row() {
 }
 
 void WindowView::set_address_box_enabled(bool enabled) {
-  on_window([&] { window_.address_box()->setEnabled(enabled); });
+  run_in_window([&] { window_.address_box()->setEnabled(enabled); });
 }
 
 void WindowView::show_message_box(const Text& message, const Text& title) {
@@ -171,7 +169,7 @@ void WindowView::show_message_box(const Text& message, const Text& title) {
 
 void WindowView::open_in_browser(const Text& address) {
   if (address.empty()) return;
-  on_window([&] { QDesktopServices::openUrl(QUrl(to_qstring(address), QUrl::TolerantMode)); });
+  run_in_window([&] { QDesktopServices::openUrl(QUrl(to_qstring(address), QUrl::TolerantMode)); });
 }
 
 void WindowView::end_process(int exit_code) {

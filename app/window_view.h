@@ -15,6 +15,7 @@ class WindowView final : public course::MainView {
 
   WindowView(MainWindow& window, WindowThread& window_thread);
 
+  // From a worker, the list's repaints are held while `update` runs.
   void run_in_window(const std::function<void()>& update) override;
 
   void set_status_text(int part, const Text& text) override;
@@ -38,8 +39,6 @@ class WindowView final : public course::MainView {
  private:
   static constexpr int kListRepaintIntervalMs = 20;
 
-  // Runs `update` as one window update; from a worker, while the list's repaints are held.
-  void on_window(const std::function<void()>& update);
   void hold_list_repaints();
   bool has_cell(int row, int column) const;
 
