@@ -3,7 +3,6 @@
 
 #include <QMetaObject>
 #include <QThread>
-#include <algorithm>
 
 namespace torvane::app {
 

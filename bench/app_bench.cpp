@@ -14,7 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "app/app_shell.h"

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Draws the two pictures of the About window: a 276x69 colour JPEG banner and a 198x78 PNG badge
 // with an alpha channel. Run once; the program embeds the files it writes.
-#include <QCoreApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>

@@ -12,7 +12,6 @@
 #include <QTableWidget>
 
 #include "app/main_window.h"
-#include "app/shell_state.h"
 #include "app/window_thread.h"
 #include "app/window_view.h"
 #include "tests/app/app_test_support.h"
