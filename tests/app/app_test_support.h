@@ -40,6 +40,16 @@ class RunningShell {
   std::unique_ptr<app::AppShell> shell_;
 };
 
+// A main window shown as the program opens it, with the view the core writes through; no shell
+// and no start-up check.
+struct ShownWindow {
+  ShownWindow() : view(window, window_thread) { window.show_centred(); }
+
+  app::MainWindow window;
+  app::WindowThread window_thread;
+  app::WindowView view;
+};
+
 // The action of that objectName under `root`, after checking that it exists and is enabled.
 QAction* find_enabled_action(QWidget* root, const char* name);
 void trigger_action(QWidget* root, const char* name);

@@ -12,24 +12,14 @@
 #include <QTableWidget>
 
 #include "app/main_window.h"
-#include "app/window_thread.h"
 #include "app/window_view.h"
 #include "tests/app/app_test_support.h"
 
 namespace torvane::testing {
 namespace {
 
-using app::MainWindow;
-
 // A window as the program opens it, before the start-up check has written anything.
-class MainWindowTest : public ::testing::Test {
- protected:
-  MainWindowTest() : view(window, window_thread) { window.show_centred(); }
-
-  MainWindow window;
-  app::WindowThread window_thread;
-  app::WindowView view;
-};
+class MainWindowTest : public ::testing::Test, public ShownWindow {};
 
 TEST_F(MainWindowTest, FrameIsFixedWithMinimiseButNoMaximise) {
   EXPECT_EQ(window.windowTitle(), utf8("Torvane"));

@@ -37,14 +37,7 @@ class FakeBrowser : public QObject {
   }
 };
 
-class WindowViewTest : public ::testing::Test {
- protected:
-  WindowViewTest() : view(window, window_thread) { window.show_centred(); }
-
-  app::MainWindow window;
-  app::WindowThread window_thread;
-  app::WindowView view;
-};
+class WindowViewTest : public ::testing::Test, public ShownWindow {};
 
 QMessageBox* open_message_box() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
