@@ -8,6 +8,7 @@
 #include <string>
 
 #include "http/curl_transfer.h"
+#include "http/platform_win_http.h"
 #include "http/proxy_list.h"
 #include "http/request_headers.h"
 #include "http/url_parts.h"
@@ -222,5 +223,7 @@ std::uint64_t CurlWinHttp::expected_body_size(HttpHandle handle) {
 }
 
 void CurlWinHttp::close_handle(HttpHandle handle) { delete handle; }
+
+std::unique_ptr<WinHttpApi> make_platform_win_http() { return std::make_unique<CurlWinHttp>(); }
 
 }  // namespace torvane::http

@@ -3,13 +3,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "http/cookies.h"
-#include "http/curl_win_http.h"
 #include "http/decode_response.h"
+#include "http/platform_win_http.h"
 #include "http/request_headers.h"
 #include "text/codepage.h"
 #include "text/gbk_text.h"
@@ -267,8 +268,8 @@ Text web_request(std::string_view url, int method, std::string_view body, Text* 
                  std::string_view proxy, std::string_view proxy_user,
                  std::string_view proxy_password, int timeout_seconds, Text* location,
                  Text* status_text, Bytes* response_bytes) {
-  CurlWinHttp api;
-  return web_request(api, url, method, body, cookie_jar, new_cookies, extra_headers,
+  const std::unique_ptr<WinHttpApi> api = make_platform_win_http();
+  return web_request(*api, url, method, body, cookie_jar, new_cookies, extra_headers,
                      response_headers, no_redirect, user_name, password, proxy, proxy_user,
                      proxy_password, timeout_seconds, location, status_text, response_bytes);
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "http/curl_win_http.h"
+#include "http/platform_win_http.h"
 #include "http/web_request.h"
 #include "http/win_http_api.h"
 #include "text/com_init.h"
@@ -42,8 +42,8 @@ struct RequestCall {
   Text result{};
 
   RequestCall& run() {
-    CurlWinHttp api;
-    return run(api);
+    const std::unique_ptr<WinHttpApi> api = make_platform_win_http();
+    return run(*api);
   }
   RequestCall& run(WinHttpApi& api) {
     result = web_request(api, url, method, body, with_jar ? &jar : nullptr, &new_cookies,
