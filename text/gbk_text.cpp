@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "text/gbk_text.h"
 
-#include <string.h>  // memmem
-
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace torvane::text {
 
@@ -18,6 +17,28 @@ unsigned char byte_at(std::string_view text, std::size_t i) {
 
 unsigned char fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
+// The first occurrence of `needle` (not empty) in `hay` at or after `pos`, or npos: memchr finds
+// each candidate for the first byte and memcmp checks the rest (not every C library has
+// memmem). Every candidate checked adds the needle's length to `work`, so a caller can stop
+// before many near misses turn the scan quadratic.
+std::size_t find_bytes(std::string_view hay, std::size_t pos, std::string_view needle,
+                       std::size_t& work, std::size_t work_limit) {
+  const std::size_t m = needle.size();
+  while (pos + m <= hay.size() && work <= work_limit) {
+    const void* first = std::memchr(hay.data() + pos, needle[0], hay.size() - m + 1 - pos);
+    if (first == nullptr) {
+      return npos;
+    }
+    const std::size_t c = static_cast<std::size_t>(static_cast<const char*>(first) - hay.data());
+    work += m;
+    if (std::memcmp(hay.data() + c + 1, needle.data() + 1, m - 1) == 0) {
+      return c;
+    }
+    pos = c + 1;
+  }
+  return npos;
+}
+
 // True when `pos` starts a character, counting characters from `known`, a position already
 // known to start one. Any byte below 0x80 ends a character (as a single byte or as a trail), so
 // only the run of high bytes right before `pos` decides: an even run means `pos` starts one.
@@ -29,8 +50,8 @@ bool starts_character(std::string_view hay, std::size_t known, std::size_t pos) 
   return (pos - k) % 2 == 0;
 }
 
-// Finds a needle in GBK text, left to right. Candidates come from memmem (or a folding KMP scan
-// when case is ignored); only candidates are checked for a character boundary, and the last
+// Finds a needle in GBK text, left to right. Candidates come from a byte search (or a folding KMP
+// scan when case is ignored); only candidates are checked for a character boundary, and the last
 // known boundary moves forward, so no byte is looked at more than a bounded number of times.
 class GbkFinder {
  public:
@@ -47,23 +68,19 @@ class GbkFinder {
     }
     std::size_t boundary = from;
     std::size_t pos = from;
-    std::size_t wasted = 0;
+    // Many near misses of a long needle would make the byte search quadratic; KMP stays linear.
+    const std::size_t work_limit = hay.size() - from + 4096;
+    std::size_t work = 0;
     while (true) {
-      const void* hit = memmem(hay.data() + pos, hay.size() - pos, needle_.data(), needle_.size());
-      if (hit == nullptr) {
-        return npos;
+      const std::size_t c = find_bytes(hay, pos, needle_, work, work_limit);
+      if (c == npos) {
+        return work > work_limit ? find_kmp(hay, pos, boundary) : npos;
       }
-      const std::size_t c = static_cast<const char*>(hit) - hay.data();
       if (starts_character(hay, boundary, c)) {
         return c;
       }
       boundary = c + 1;  // c was a trail byte, so the next byte starts a character
       pos = c + 1;
-      // Many rejected candidates of a long needle could make memmem rescan; KMP stays linear.
-      wasted += needle_.size();
-      if (wasted > hay.size() - from + 4096) {
-        return find_kmp(hay, pos, boundary);
-      }
     }
   }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ TEST(FindText, Table) {
       {"from a later start", "abcabc", "bc", 3, false, 5},
       {"start below 1 means 1", "abcabc", "ab", -7, false, 1},
       {"start past the end", "abc", "c", 4, false, -1},
-      {"huge start", "abc", "a", 1L << 40, false, -1},
+      {"huge start", "abc", "a", std::numeric_limits<long>::max(), false, -1},
       {"missing", "abc", "x", 1, false, -1},
       {"empty needle finds nothing", "abc", "", 1, false, -1},
       {"needle longer than text", "ab", "abc", 1, false, -1},
@@ -46,6 +47,8 @@ TEST(FindText, Table) {
        -1},
       {"lead byte at the very end", "ab\xB0", "\xB0", 1, false, 3},
       {"embedded zero is a byte", std::string("a\0b", 3), "b", 1, false, 3},
+      {"many near misses before the match", std::string(5000, 'a') + "b",
+       std::string(100, 'a') + "b", 1, false, 4901},
   };
   for (const FindCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -160,12 +163,12 @@ TEST(Parts, LeftRightMidClampLengthsAndPositions) {
   EXPECT_EQ(left_part(t, 99), "abcdef");
   EXPECT_EQ(right_part(t, 2), "ef");
   EXPECT_EQ(right_part(t, -1), "");
-  EXPECT_EQ(right_part(t, 1L << 40), "abcdef");
+  EXPECT_EQ(right_part(t, std::numeric_limits<long>::max()), "abcdef");
   EXPECT_EQ(mid_part(t, 2, 3), "bcd");
   EXPECT_EQ(mid_part(t, 5, 99), "ef");
   EXPECT_EQ(mid_part(t, 0, 2), "ab");
   EXPECT_EQ(mid_part(t, 7, 1), "");
-  EXPECT_EQ(mid_part(t, 1L << 40, 1), "");
+  EXPECT_EQ(mid_part(t, std::numeric_limits<long>::max(), 1), "");
   EXPECT_EQ(mid_part(t, 2, 0), "");
 }
 

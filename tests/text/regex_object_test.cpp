@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "text/com_init.h"
@@ -90,7 +91,7 @@ TEST(RegexObject, IndicesOutsideTheCollection) {
   ASSERT_TRUE(regex.execute("(a)(b)?", "a a"));
   EXPECT_EQ(regex.match_count(), 2);
   EXPECT_EQ(regex.submatch_count(), 2);
-  for (const long n : {0L, -1L, 3L, 1L << 40}) {
+  for (const long n : {0L, -1L, 3L, std::numeric_limits<long>::max()}) {
     SCOPED_TRACE(n);
     EXPECT_EQ(regex.match_text(n), "");
     EXPECT_EQ(regex.submatch_text(n, 1), "");

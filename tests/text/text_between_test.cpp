@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace torvane::text {
@@ -36,7 +37,7 @@ TEST(TextBetween, Table) {
       {"start position skips an earlier marker", "id=1;id=2;", "id=", ";", 2, false, "2"},
       {"negative start position means the beginning", "id=1;", "id=", ";", -5, false, "1"},
       {"start position past the end", "id=1;", "id=", ";", 99, false, ""},
-      {"huge start position", "id=1;", "id=", ";", 1L << 50, false, ""},
+      {"huge start position", "id=1;", "id=", ";", std::numeric_limits<long>::max(), false, ""},
       {"marker longer than the text", "ab", "abcdef", "b", 1, false, ""},
       {"empty text", "", "a", "b", 1, false, ""},
       {"empty start marker", "abc", "", "c", 1, false, ""},
