@@ -222,7 +222,9 @@ bool CurlTransfer::start() {
         return pretransfer > 0 || headers_started_;
       },
       limit);
-  return !(failed_ && !headers_started_);
+  // A server that takes the whole request and then closes may do so before this first wait
+  // ends; the request still went out, and the answer's failure is for the header wait to report.
+  return !failed_ || headers_started_ || request_sent_;
 }
 
 bool CurlTransfer::wait_for_headers() {
@@ -276,6 +278,11 @@ void CurlTransfer::collect_finished() {
     }
     finished_ = true;
     failed_ = result != CURLE_OK || !headers_complete_;
+    // The request's bytes were handed over unless the connection failed or broke while
+    // they were being written.
+    long request_size = 0;
+    curl_easy_getinfo(easy_.get(), CURLINFO_REQUEST_SIZE, &request_size);
+    request_sent_ = request_size > 0 && result != CURLE_SEND_ERROR;
     return;
   }
 }

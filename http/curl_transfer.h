@@ -98,7 +98,8 @@ class CurlTransfer {
   bool paused_ = false;
 
   bool finished_ = false;
-  bool failed_ = false;  // ended without a complete response
+  bool failed_ = false;        // ended without a complete response
+  bool request_sent_ = false;  // set when the transfer ends: the whole request went out
   Clock::time_point last_activity_;
   curl_off_t last_dlnow_ = 0, last_ulnow_ = 0;
 };

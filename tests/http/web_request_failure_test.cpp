@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "http/web_request.h"
@@ -9,6 +10,7 @@
 #include "text/codepage.h"
 #include "text/com_init.h"
 #include "text/pending_events.h"
+#include "tools/loopback_server.h"
 
 namespace torvane::http {
 namespace {
@@ -153,6 +155,47 @@ TEST(WebRequestFailures, AnUncrackableUrlFailsWith701) {
     EXPECT_EQ(status, text::utf8_to_gbk("701 解析URL地址失败!"));
     EXPECT_EQ(api.opened(), 0);
   }
+}
+
+constexpr std::size_t kRuns = 100;
+const std::map<Text, std::size_t> kAlways712 = {{text::utf8_to_gbk("712 服务器未响应!"), kRuns}};
+
+// How often each status text came back over many runs of one POST.
+std::map<Text, std::size_t> statuses_over_runs(const std::string& url) {
+  std::map<Text, std::size_t> seen;
+  for (std::size_t run = 0; run < kRuns; ++run) {
+    Text status;
+    const Text result = web_request(url, kPost, "x=1", nullptr, nullptr, {}, nullptr, false, {}, {},
+                                    {}, {}, {}, 5, nullptr, &status);
+    EXPECT_EQ(result, "");
+    ++seen[status];
+  }
+  return seen;
+}
+
+TEST(WebRequestFailures, AnAnswerThatFailsAfterTheWholeRequestArrivedIsAlways712) {
+  // The server has read the whole request each time; the request was sent, the answer failed.
+  // The connection ends at a different moment in each run, so each case runs many times.
+  struct Case {
+    const char* name;
+    std::string reply;
+  };
+  const Case cases[] = {
+      {"nothing at all", ""},
+      {"a status line cut short", "HTTP/1.1 2"},
+      {"headers cut short", "HTTP/1.1 200 OK\r\nContent-Le"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(ScriptedReply{c.reply});
+    EXPECT_EQ(statuses_over_runs(server.url()), kAlways712);
+    EXPECT_EQ(server.requests().size(), kRuns);
+  }
+  // Closing without reading leaves the request unread, so the peer sees a reset.
+  tools::LoopbackServer resetting([](tools::Connection&) {});
+  SCOPED_TRACE("a connection reset");
+  EXPECT_EQ(statuses_over_runs("http://127.0.0.1:" + std::to_string(resetting.port()) + "/"),
+            kAlways712);
 }
 
 }  // namespace
