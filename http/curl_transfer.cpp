@@ -270,7 +270,8 @@ void CurlTransfer::collect_finished() {
     const CURLcode result = message->data.result;
     curl_multi_remove_handle(multi_.get(), easy_.get());
     attached_ = false;
-    if (result == CURLE_OK && !next_url_.empty()) {
+    // A hop left at the end of its headers ends with a write error.
+    if (!next_url_.empty() && (result == CURLE_OK || result == CURLE_WRITE_ERROR)) {
       current_url_ = std::exchange(next_url_, std::string());
       ++redirects_followed_;
       if (!configure_hop()) fail();
@@ -335,7 +336,10 @@ std::size_t CurlTransfer::on_header(char* data, std::size_t size, std::size_t co
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.empty()) {
     // Too many redirects: a short count ends the transfer with an error.
-    return self->end_of_header_block() ? bytes : 0;
+    if (!self->end_of_header_block()) return 0;
+    // A redirect that will be followed: its body is never used, so the hop ends here instead
+    // of waiting for a body that may be endless or never come.
+    return self->next_url_.empty() ? bytes : 0;
   }
   self->block_.append(line);
   self->block_ += "\r\n";
@@ -347,7 +351,7 @@ std::size_t CurlTransfer::on_body(char* data, std::size_t size, std::size_t coun
   auto* self = static_cast<CurlTransfer*>(self_pointer);
   const std::size_t bytes = size * count;
   self->last_activity_ = Clock::now();
-  if (!self->next_url_.empty() || !self->headers_complete_) return bytes;  // a redirect's body
+  if (!self->headers_complete_) return bytes;  // an interim answer's body
   if (self->pending_size() >= kPauseAt) {
     self->paused_ = true;
     return CURL_WRITEFUNC_PAUSE;

@@ -30,6 +30,38 @@ TEST_F(WebRequestLimits, ABodyPastTheLimitStopsThereAsAReadFailure) {
   EXPECT_EQ(call.status, text::utf8_to_gbk("713 读取数据失败!"));
 }
 
+TEST_F(WebRequestLimits, ARedirectsBodyIsNotWaitedFor) {
+  // Each redirect names a body it never finishes: first a long stretch, then silence. With a
+  // time-out of 2 s, a hop that waited for that body would fail instead of going on.
+  using std::chrono::milliseconds;
+  const std::string huge = "Content-Length: 1000000000000\r\nLocation: /next\r\n\r\n";
+  struct Case {
+    const char* status_line;
+    std::size_t filler_bytes;
+  };
+  const Case cases[] = {
+      {"HTTP/1.1 301 Moved Permanently", 64u << 20},
+      {"HTTP/1.1 302 Found", 0},
+      {"HTTP/1.1 303 See Other", 1},
+      {"HTTP/1.1 307 Temporary Redirect", 64u << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status_line);
+    ScriptedServer server(std::vector<ScriptedReply>{
+        {.bytes = std::string(c.status_line) + "\r\n" + huge,
+         .stall_after = milliseconds(10000),
+         .filler_bytes = c.filler_bytes},
+        {http_response("HTTP/1.1 200 OK", "", "done")},
+    });
+    RequestCall call{
+        .url = server.url("/start"), .method = kPost, .body = "x=1", .timeout_seconds = 2};
+    call.run();
+    EXPECT_EQ(call.result, "done");
+    EXPECT_EQ(call.status, "200 OK");
+    EXPECT_EQ(server.requests().size(), 2u);
+  }
+}
+
 TEST_F(WebRequestLimits, AnAnnouncedSizeNeverSentIsNotKeptReserved) {
   // A HEAD answer names a large body and sends none; a short body follows a large announcement.
   const std::pair<int, std::string> cases[] = {
