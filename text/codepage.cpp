@@ -3,6 +3,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/unorm2.h>
 
 #include <cstddef>
@@ -19,6 +20,18 @@ struct ConverterCloser {
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
+// ICU's own substitution skips characters it deems ignorable (soft hyphen, zero-width space,
+// byte order mark), so they would vanish; every character the target lacks becomes one
+// substitute instead.
+void substitute_every_unmapped(const void* /*context*/, UConverterFromUnicodeArgs* args,
+                               const UChar* /*units*/, int32_t /*length*/, UChar32 /*code_point*/,
+                               UConverterCallbackReason reason, UErrorCode* status) {
+  if (reason == UCNV_UNASSIGNED || reason == UCNV_ILLEGAL || reason == UCNV_IRREGULAR) {
+    *status = U_ZERO_ERROR;
+    ucnv_cbFromUWriteSub(args, 0, status);
+  }
+}
+
 Converter open_converter(const char* name, bool question_mark_substitute) {
   UErrorCode status = U_ZERO_ERROR;
   Converter converter(ucnv_open(name, &status));
@@ -27,6 +40,11 @@ Converter open_converter(const char* name, bool question_mark_substitute) {
   }
   if (question_mark_substitute) {
     ucnv_setSubstChars(converter.get(), "?", 1, &status);
+  }
+  ucnv_setFromUCallBack(converter.get(), substitute_every_unmapped, nullptr, nullptr, nullptr,
+                        &status);
+  if (U_FAILURE(status)) {
+    return nullptr;
   }
   return converter;
 }

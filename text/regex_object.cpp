@@ -35,6 +35,41 @@ constexpr std::uint32_t kUnset = UINT32_MAX;
 
 PCRE2_SPTR units(const std::u16string& text) { return reinterpret_cast<PCRE2_SPTR>(text.data()); }
 
+// Script engines read a line break as one CR or one LF, each on its own, and their multiline
+// "^" also matches after a break that ends the subject. PCRE2 treats CR LF as one break and
+// needs a flag for the final one, so "^" and "$" become assertions on the unit before or after.
+std::u16string with_script_line_anchors(std::u16string_view pattern) {
+  std::u16string out;
+  out.reserve(pattern.size() + 16);
+  bool in_class = false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char16_t c = pattern[i];
+    if (c == u'\\') {
+      out.push_back(c);
+      if (i + 1 < pattern.size()) {
+        out.push_back(pattern[++i]);
+      }
+    } else if (in_class) {
+      out.push_back(c);
+      in_class = c != u']';
+    } else if (c == u'[') {
+      out.push_back(c);
+      in_class = true;
+      // A "]" right after "[" or "[^" closes an empty class, as in script engines.
+      if (i + 1 < pattern.size() && pattern[i + 1] == u'^') {
+        out.push_back(pattern[++i]);
+      }
+    } else if (c == u'^') {
+      out.append(u"(?<![^\\n\\r])");
+    } else if (c == u'$') {
+      out.append(u"(?![^\\n\\r])");
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 struct RegexObject::State {
@@ -121,6 +156,7 @@ bool RegexObject::execute(std::string_view pattern, std::string_view subject, bo
   const Text expanded =
       expand_quotes ? replace_all(pattern, kQuotePlaceholder, "\"") : Text(pattern);
   s.pattern = gbk_to_u16(expanded);
+  const std::u16string compiled = multi_line ? with_script_line_anchors(s.pattern) : s.pattern;
   s.subject = gbk_to_u16(before_zero(subject));
   if (s.subject.size() >= kUnset) {
     return false;
@@ -133,7 +169,9 @@ bool RegexObject::execute(std::string_view pattern, std::string_view subject, bo
   if (!case_sensitive) {
     options |= PCRE2_CASELESS;
   }
-  options |= multi_line ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
+  if (!multi_line) {
+    options |= PCRE2_DOLLAR_ENDONLY;
+  }
   CompileContext context(pcre2_compile_context_create(nullptr));
   if (!context) {
     return false;
@@ -141,7 +179,7 @@ bool RegexObject::execute(std::string_view pattern, std::string_view subject, bo
   pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANYCRLF);
   int error = 0;
   PCRE2_SIZE error_offset = 0;
-  s.code.reset(pcre2_compile(units(s.pattern), s.pattern.size(), options, &error, &error_offset,
+  s.code.reset(pcre2_compile(units(compiled), compiled.size(), options, &error, &error_offset,
                              context.get()));
   if (!s.code) {
     return false;

@@ -47,6 +47,7 @@ TEST(Utf16ToAnsi, Table) {
       {"base and combining mark compose", units_le(u"e\u0301"), "\xA8\xA6"},
       {"combining mark without a composed form", units_le(u"q\u0301"), "q?"},
       {"right single quotation mark", units_le(u"\u2019"), "\xA1\xAF"},
+      {"characters ICU calls ignorable", units_le(u"a\u00AD\u200B\u2060\uFEFFb"), "a????b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,6 +91,9 @@ TEST(Utf8ToAnsi, Table) {
       {"truncated sequence at the end", "a\xE4\xB8", "a?"},
       {"emoji becomes one question mark", "\xF0\x9F\x98\x80", "?"},
       {"stops at a zero byte", std::string("a\0b", 3), "a"},
+      // U+00AD, U+200B, U+2060 and U+FEFF, which GBK lacks: one "?" each.
+      {"ignorable characters are not dropped", "\xC2\xAD\xE2\x80\x8B\xE2\x81\xA0\xEF\xBB\xBF",
+       "????"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

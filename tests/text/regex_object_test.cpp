@@ -120,6 +120,38 @@ TEST(RegexObject, Options) {
   EXPECT_EQ(regex.match_text(1), "\xD6\xD0");
 }
 
+// Where "^" and "$" match, shown by replacing every match with "|". A line break is one CR or
+// one LF, and a break at the very end is followed by an empty last line.
+TEST(RegexObject, LineAnchorsAroundLineBreaks) {
+  const struct {
+    const char* pattern;
+    std::string subject;
+    bool multi_line;
+    std::string marked;
+  } cases[] = {
+      {"^", "a\n", true, "|a\n|"},
+      {"$", "a\n", true, "a|\n|"},
+      {"^$", "a\n", true, "a\n|"},
+      {"^", "a\r\n", true, "|a\r|\n|"},
+      {"$", "a\r\n", true, "a|\r|\n|"},
+      {"^", "a\rb", true, "|a\r|b"},
+      {"^$", "a\n\n", true, "a\n|\n|"},
+      {"^b$", "a\nb\nc", true, "a\n|\nc"},
+      {"^", "", true, "|"},
+      {"[$^]", "a$^", true, "a||"},
+      {"[^^]", "^a", true, "^|"},
+      {"\\^\\$", "^$", true, "|"},
+      {"^", "a\n", false, "|a\n"},
+      {"$", "a\n", false, "a\n|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + (c.multi_line ? " multiline" : ""));
+    RegexObject regex;
+    ASSERT_TRUE(regex.execute(c.pattern, c.subject, false, c.multi_line));
+    EXPECT_EQ(regex.replace_matches("|"), c.marked);
+  }
+}
+
 TEST(RegexObject, QuotePlaceholderOnRequest) {
   const std::string pattern = "a" + std::string(kQuotePlaceholder) + "b";
   RegexObject regex;
