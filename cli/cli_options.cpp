@@ -102,6 +102,10 @@ ParsedOptions parse_options(const std::vector<std::string>& args,
       options.help = true;
       continue;
     }
+    if (arg == "--version" || arg == "-V") {
+      options.version = true;
+      continue;
+    }
     // "--name value" or "--name=value".
     std::string name = arg;
     std::optional<std::string> value;
@@ -138,7 +142,7 @@ ParsedOptions parse_options(const std::vector<std::string>& args,
     }
   }
 
-  if (options.help) return ParsedOptions{options, {}};
+  if (options.help || options.version) return ParsedOptions{options, {}};
   if (positional.empty()) return usage_error("missing PAGE_ADDRESS");
   if (positional.size() > 1) return usage_error("more than one PAGE_ADDRESS given");
   options.page_address = positional.front();
@@ -151,11 +155,19 @@ std::string_view quality_extension(Quality quality) {
   return static_cast<int>(quality) < 3 ? "flv" : "mp4";
 }
 
+std::string_view quality_name(Quality quality) {
+  for (const auto& [name, value] : kQualities) {
+    if (value == quality) return name;
+  }
+  return {};
+}
+
 std::string_view help_text() {
-  return R"(Usage: torvane-cli [OPTIONS] PAGE_ADDRESS
+  return R"help(Usage: torvane-cli [OPTIONS] PAGE_ADDRESS
 
 Lists the lessons of a course with the addresses of their video files. The course ID is the
-first run of six or more digits in PAGE_ADDRESS that starts with 1 to 9.
+first run of six or more digits in PAGE_ADDRESS that starts with 1 to 9; an address without
+one is refused before anything is asked of the network.
 
 Before anything else the announcement page is read, as the window does at start: when it
 announces another version, or says the tool may not be used, the message goes to stderr and
@@ -170,19 +182,26 @@ Options:
   --quality Q              address used by --format aria2: flv-hd, flv-sd, flv-shd, mp4-hd,
                            mp4-sd or mp4-shd (default: mp4-shd)
   -h, --help               show this text and exit
+  -V, --version            show the program's name and version and exit
 
 Formats (UTF-8 on stdout, one record per lesson):
   tsv    a header row with the nine column titles, then one row per lesson: number, name,
          lesson ID and the six addresses (flv-hd, flv-sd, flv-shd, mp4-hd, mp4-sd,
-         mp4-shd); tabs and line breaks inside a value become spaces.
+         mp4-shd); tabs and line breaks inside a value become spaces, other control
+         characters '?'.
   jsonl  one JSON object per line with the keys number (integer), name, id, flv_hd, flv_sd,
          flv_shd, mp4_hd, mp4_sd and mp4_shd (strings, empty where absent).
   aria2  an aria2 input file for the chosen quality: each address on its own line, followed
-         by an indented out= line naming the file by its zero-padded lesson number and name,
-         with the characters <>:"/\|?* and control characters replaced by '_'. Lessons
-         without an address of that quality are left out.
+         by an indented out= line naming the file by its zero-padded lesson number and name.
+         In file names the characters <>:"/\|?* and control characters become '_', trailing
+         dots and spaces are dropped, Windows device names (CON, NUL, COM1, ...) get a '_'
+         in front, names are cut to 255 bytes keeping the extension, and a name already
+         used gets " (2)", " (3)", ... Lessons without an address of that quality are left
+         out; a lesson whose address is not an absolute http, https or ftp address is left
+         out with a warning on stderr.
 
-Progress ("lesson 3/12") goes to stderr when stderr is a terminal.
+Progress ("lesson 3/12") goes to stderr when stderr is a terminal. When lesson requests fail,
+stderr says how many and why.
 
 Exit codes:
   0  lessons printed
@@ -190,9 +209,13 @@ Exit codes:
   3  the announcement page announces another version (message and download address on
      stderr)
   4  the announcement page says the tool may not be used
-  5  no lessons (stderr says why: the failed outline request's status, or that the answer
-     held none)
-)";
+  5  no lessons (stderr says why: the unreadable announcement page, the failed outline
+     request's status, or that the answer held none)
+  6  lessons printed, but every lesson request failed, so no lesson has an address (stderr
+     says why; check --platform-host)
+  7  the output could not be written (stderr says why; nothing is said when the reader of a
+     pipe has gone)
+)help";
 }
 
 }  // namespace torvane::cli

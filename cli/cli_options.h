@@ -21,6 +21,7 @@ struct Options {
   Quality quality = Quality::kMp4Shd;
   std::string page_address;  // as given, UTF-8
   bool help = false;
+  bool version = false;
 };
 
 struct ParsedOptions {
@@ -34,8 +35,10 @@ ParsedOptions parse_options(const std::vector<std::string>& args,
 
 std::string_view help_text();
 
-// Result list column of a quality (3 to 8) and the file extension of its container.
+// Result list column of a quality (3 to 8), the file extension of its container, and its name
+// as --quality takes it.
 int quality_column(Quality quality);
 std::string_view quality_extension(Quality quality);
+std::string_view quality_name(Quality quality);
 
 }  // namespace torvane::cli

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdio>
 
+#include "cli/file_names.h"
 #include "text/codepage.h"
+#include "text/gbk_text.h"
 
 namespace torvane::cli {
 
@@ -28,24 +30,26 @@ constexpr std::array<std::string_view, 9> kColumnTitles{
 constexpr std::array<std::string_view, 6> kAddressKeys{"flv_hd", "flv_sd", "flv_shd",
                                                        "mp4_hd", "mp4_sd", "mp4_shd"};
 
-bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+bool is_control(unsigned code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
 
-// A TSV cell: tabs and line breaks would split the record, so they become spaces.
+// A TSV cell: tabs and line breaks would split the record, so they become spaces; the other
+// control characters would reach the terminal, so they become '?'.
 std::string tsv_cell(std::string_view gbk) {
-  std::string utf8 = text::gbk_to_utf8(gbk);
-  for (char& c : utf8) {
+  // GBK's second bytes are 0x40 and above, so these bytes are always characters of their own.
+  Text cell(gbk);
+  for (char& c : cell) {
     if (c == '\t' || c == '\r' || c == '\n') c = ' ';
   }
-  return utf8;
+  return terminal_text(cell);
 }
 
-// An address on an aria2 input line: whitespace and control characters would end it or add
-// options, so they are percent-encoded.
-std::string aria2_address(std::string_view gbk) {
+// An address on an aria2 input line: spaces and control characters inside it would end it or
+// add options, so they are percent-encoded.
+std::string aria2_address(std::string_view utf8) {
   std::string encoded;
-  for (const char c : text::gbk_to_utf8(gbk)) {
+  for (const char c : utf8) {
     const auto byte = static_cast<unsigned char>(c);
-    if (is_control(byte) || byte == ' ') {
+    if (byte <= 0x20 || byte == 0x7F) {
       char escape[4];
       std::snprintf(escape, sizeof escape, "%%%02X", byte);
       encoded += escape;
@@ -60,7 +64,8 @@ std::string aria2_address(std::string_view gbk) {
 
 std::string json_string(std::string_view utf8) {
   std::string quoted = "\"";
-  for (const char c : utf8) {
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
     switch (c) {
       case '"':
         quoted += "\\\"";
@@ -83,29 +88,41 @@ std::string json_string(std::string_view utf8) {
       case '\t':
         quoted += "\\t";
         break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
+      default: {
+        // The other C0 controls, DEL, and the C1 controls (U+0080 to U+009F, two bytes in
+        // UTF-8) are escaped too: a terminal would act on them.
+        unsigned code = static_cast<unsigned char>(c);
+        if (code == 0xC2 && i + 1 < utf8.size() &&
+            static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+          code = static_cast<unsigned char>(utf8[++i]);
+        } else if (code >= 0x80) {
+          quoted += c;  // any other byte of a multi-byte character
+          break;
+        }
+        if (is_control(code)) {
           char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned char>(c));
+          std::snprintf(escape, sizeof escape, "\\u%04X", code);
           quoted += escape;
         } else {
           quoted += c;
         }
+      }
     }
   }
   quoted += '"';
   return quoted;
 }
 
-std::string windows_file_name(std::string_view utf8) {
-  std::string name(utf8);
-  for (char& c : name) {
-    if (is_control(static_cast<unsigned char>(c)) ||
-        std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) {
-      c = '_';
-    }
+bool is_download_address(std::string_view utf8) {
+  std::size_t host = 0;
+  for (const std::string_view scheme : {"http://", "https://", "ftp://"}) {
+    if (text::starts_with_ignoring_case(utf8, scheme)) host = scheme.size();
   }
-  return name;
+  if (host == 0 || host >= utf8.size()) return false;
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; };
+  return std::string_view("/?#@").find(utf8[host]) == std::string_view::npos &&
+         !blank(utf8[host]) && !blank(utf8.back());
 }
 
 void write_tsv(std::ostream& out, const std::vector<LessonRow>& rows) {
@@ -114,6 +131,7 @@ void write_tsv(std::ostream& out, const std::vector<LessonRow>& rows) {
   }
   out << '\n';
   for (const LessonRow& row : rows) {
+    if (!out) return;
     for (std::size_t column = 0; column < row.size(); ++column) {
       out << (column == 0 ? "" : "\t") << tsv_cell(row[column]);
     }
@@ -122,7 +140,7 @@ void write_tsv(std::ostream& out, const std::vector<LessonRow>& rows) {
 }
 
 void write_jsonl(std::ostream& out, const std::vector<LessonRow>& rows) {
-  for (std::size_t index = 0; index < rows.size(); ++index) {
+  for (std::size_t index = 0; index < rows.size() && out; ++index) {
     const LessonRow& row = rows[index];
     out << "{\"number\":" << index + 1 << ",\"name\":" << json_string(text::gbk_to_utf8(row[1]))
         << ",\"id\":" << json_string(text::gbk_to_utf8(row[2]));
@@ -133,22 +151,29 @@ void write_jsonl(std::ostream& out, const std::vector<LessonRow>& rows) {
   }
 }
 
-int write_aria2(std::ostream& out, const std::vector<LessonRow>& rows, Quality quality) {
+Aria2Written write_aria2(std::ostream& out, const std::vector<LessonRow>& rows, Quality quality) {
   const std::size_t column = static_cast<std::size_t>(quality_column(quality));
   const std::size_t width = std::max<std::size_t>(2, std::to_string(rows.size()).size());
-  int written = 0;
-  for (std::size_t index = 0; index < rows.size(); ++index) {
+  Aria2Written written;
+  UniqueFileNames file_names;
+  for (std::size_t index = 0; index < rows.size() && out; ++index) {
     const LessonRow& row = rows[index];
     if (row[column].empty()) continue;
+    const std::string address = text::gbk_to_utf8(row[column]);
+    if (!is_download_address(address)) {
+      written.skipped.push_back(index);
+      continue;
+    }
     std::string number = std::to_string(index + 1);
     if (number.size() < width) number.insert(0, width - number.size(), '0');
     std::string file_name = number;
-    const std::string name = windows_file_name(text::gbk_to_utf8(row[1]));
+    const std::string name = text::gbk_to_utf8(row[1]);
     if (!name.empty()) file_name += " " + name;
     file_name += ".";
     file_name += quality_extension(quality);
-    out << aria2_address(row[column]) << "\n  out=" << file_name << '\n';
-    ++written;
+    out << aria2_address(address) << "\n  out=" << file_names.claim(safe_file_name(file_name))
+        << '\n';
+    ++written.lessons;
   }
   return written;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -13,15 +14,23 @@
 // so a lesson's number is its position from 1, as column 0 shows it.
 namespace torvane::cli {
 
+// Each stops early once `out` has failed.
 void write_tsv(std::ostream& out, const std::vector<LessonRow>& rows);
 void write_jsonl(std::ostream& out, const std::vector<LessonRow>& rows);
-// Returns how many lessons had an address of that quality.
-int write_aria2(std::ostream& out, const std::vector<LessonRow>& rows, Quality quality);
+
+struct Aria2Written {
+  int lessons = 0;                   // lessons written
+  std::vector<std::size_t> skipped;  // rows whose address is not an absolute web address
+};
+// Writes the lessons that have an address of that quality. Only an absolute http, https or ftp
+// address becomes a URI line; a lesson with any other address is skipped and reported.
+Aria2Written write_aria2(std::ostream& out, const std::vector<LessonRow>& rows, Quality quality);
+
+// True for an absolute http, https or ftp address (UTF-8) with a host and nothing blank at
+// its ends: anything else would be read as a comment, an option or another address.
+bool is_download_address(std::string_view utf8);
 
 // A JSON string literal, quotes included, of UTF-8 text.
 std::string json_string(std::string_view utf8);
-
-// A file name Windows accepts: <>:"/\|?* and control characters become '_'.
-std::string windows_file_name(std::string_view utf8);
 
 }  // namespace torvane::cli

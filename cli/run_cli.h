@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,11 +16,16 @@ enum ExitCode : int {
   kExitOtherVersion = 3,
   kExitNotUsable = 4,
   kExitNoLessons = 5,
+  kExitLessonRequestsFailed = 6,
+  kExitOutputFailed = 7,
 };
 
 struct CliContext {
   course::BuildSettings defaults;  // addresses used when the options name none
   bool show_progress = false;      // stderr is a terminal
+  // errno of the write that failed on `out`, when the stream behind it can tell; 0 or empty
+  // when it cannot.
+  std::function<int()> output_error;
 };
 
 // The whole program after argv: `args` excludes the program name. Lessons go to `out`,

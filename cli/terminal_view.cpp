@@ -6,12 +6,23 @@
 namespace torvane::cli {
 
 std::string terminal_text(std::string_view gbk) {
-  std::string utf8 = text::gbk_to_utf8(gbk);
-  for (char& c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
+  const std::string utf8 = text::gbk_to_utf8(gbk);
+  std::string safe;
+  safe.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      safe += '?';
+    } else if (byte == 0xC2 && i + 1 < utf8.size() &&
+               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F &&
+               static_cast<unsigned char>(utf8[i + 1]) >= 0x80) {
+      safe += '?';  // a C1 control, U+0080 to U+009F
+      ++i;
+    } else {
+      safe += utf8[i];
+    }
   }
-  return utf8;
+  return safe;
 }
 
 void TerminalView::run_in_window(const std::function<void()>& update) {

@@ -56,7 +56,8 @@ class TerminalView final : public course::MainView {
   std::optional<int> ended_with_;
 };
 
-// Text from the network made safe for a terminal: GBK to UTF-8, control characters as '?'.
+// Text from the network made safe for a terminal: GBK to UTF-8, control characters (C0, DEL and
+// C1) as '?'.
 std::string terminal_text(std::string_view gbk);
 
 }  // namespace torvane::cli

@@ -29,9 +29,10 @@ VideoAddresses read_video_addresses(std::string_view answer) {
 }
 
 VideoAddresses fetch_lesson_videos(std::string_view lesson_id, std::string_view course_id,
-                                   std::string_view platform_host) {
-  const Text answer = http::web_request(lesson_video_address(platform_host), http::kPost,
-                                        build_lesson_body(lesson_id, course_id));
+                                   std::string_view platform_host, Text* status_text) {
+  const Text answer = http::web_request(
+      lesson_video_address(platform_host), http::kPost, build_lesson_body(lesson_id, course_id),
+      nullptr, nullptr, {}, nullptr, false, {}, {}, {}, {}, {}, 0, nullptr, status_text);
   return read_video_addresses(answer);
 }
 

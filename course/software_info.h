@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <string_view>
+
 #include "text/text_types.h"
 
 namespace torvane::course {
+
+// The program's own version, compared with the one the announcement page names.
+inline constexpr std::string_view kOwnVersion = "1.0";
 
 // The tagged fields of the maker's announcement page, filled once by the start-up check.
 struct SoftwareInfo {

@@ -10,7 +10,9 @@ namespace torvane::course {
 
 // Reads the announcement page into `info`; announces another version or a stop (and ends the
 // process through the view), or reports completion and enables the address box. Runs on the
-// start-up thread.
-void startup_check(MainView& view, SoftwareInfo& info, std::string_view announcement_url);
+// start-up thread. `announcement_status`, when given, receives the status text or numbered
+// failure message of the page's request.
+void startup_check(MainView& view, SoftwareInfo& info, std::string_view announcement_url,
+                   Text* announcement_status = nullptr);
 
 }  // namespace torvane::course

@@ -25,8 +25,10 @@ struct VideoAddresses {
 VideoAddresses read_video_addresses(std::string_view answer);
 
 // Asks the platform for one lesson's addresses. A failed request gives six empty addresses.
+// `status_text`, when given, receives the request's status text or numbered failure message.
 [[nodiscard]] VideoAddresses fetch_lesson_videos(std::string_view lesson_id,
                                                  std::string_view course_id,
-                                                 std::string_view platform_host);
+                                                 std::string_view platform_host,
+                                                 Text* status_text = nullptr);
 
 }  // namespace torvane::course

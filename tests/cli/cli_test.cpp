@@ -61,7 +61,7 @@ class CliTest : public ::testing::Test {
     std::ostringstream err;
     CliRun result;
     result.code =
-        run_cli(args, out, err, CliContext{{"http://127.0.0.1:1/", "127.0.0.1:1"}, false});
+        run_cli(args, out, err, CliContext{{"http://127.0.0.1:1/", "127.0.0.1:1"}, false, {}});
     result.out = out.str();
     result.err = err.str();
     return result;
@@ -248,11 +248,16 @@ TEST_F(CliTest, NoLessonsExitsWithFiveAndSaysWhy) {
   EXPECT_TRUE(failed.out.empty());
   EXPECT_NE(failed.err.find("500"), std::string::npos) << failed.err;
 
-  // Nothing answers the announcement: there is no outline address to ask.
+  // Nothing answers the announcement: what failed is that request, not an outline request to
+  // an empty address.
   platform_.reset();
   const CliRun unreadable = run({"--announcement-url", "http://127.0.0.1:1/a.html", "x/1234567"});
   EXPECT_EQ(unreadable.code, 5);
-  EXPECT_NE(unreadable.err.find("no course-outline address"), std::string::npos) << unreadable.err;
+  EXPECT_NE(unreadable.err.find("the announcement page http://127.0.0.1:1/a.html could not be "
+                                "read (711 发送请求失败!)"),
+            std::string::npos)
+      << unreadable.err;
+  EXPECT_EQ(unreadable.err.find("701"), std::string::npos) << unreadable.err;
 }
 
 TEST_F(CliTest, ProgressGoesToStderrOnlyWhenAsked) {
@@ -264,7 +269,7 @@ TEST_F(CliTest, ProgressGoesToStderrOnlyWhenAsked) {
     SCOPED_TRACE(progress);
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(run_cli(args, out, err, CliContext{{}, progress}), 0);
+    EXPECT_EQ(run_cli(args, out, err, CliContext{{}, progress, {}}), 0);
     if (progress) {
       EXPECT_NE(err.str().find("lesson 1/4"), std::string::npos) << err.str();
       EXPECT_NE(err.str().find("lesson 4/4\n"), std::string::npos) << err.str();
@@ -275,22 +280,117 @@ TEST_F(CliTest, ProgressGoesToStderrOnlyWhenAsked) {
   }
 }
 
-TEST(CliOutput, TsvKeepsOneRecordPerLine) {
-  LessonRow row;
-  row[0] = "1";
-  row[1] = "a\tb\r\nc";
-  row[2] = "42";
-  std::ostringstream out;
-  write_tsv(out, {row});
-  const auto lines = lines_of(out.str());
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1], "1\ta b  c\t42\t\t\t\t\t\t");
+TEST(CliOutput, TsvCellsHoldNoControlCharacters) {
+  struct Case {
+    const char* name;  // GBK, as the list holds it
+    const char* cell;  // UTF-8
+  };
+  const Case cases[] = {
+      {"a\tb\r\nc", "a b  c"},
+      // A terminal title, a bell, a screen clear, a backspace, NUL's neighbours and DEL.
+      {"\x1B]0;owned\x07x\x1B[2J\x08\x01\x1F\x7F", "?]0;owned?x?[2J????"},
+      {"\xB5\xDA\x1B\xD2\xBB", "第?一"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LessonRow row;
+    row[0] = "1";
+    row[1] = c.name;
+    row[2] = "42";
+    row[8] = "http://v/\x1B[1m.mp4";
+    std::ostringstream out;
+    write_tsv(out, {row});
+    const auto lines = lines_of(out.str());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], std::string("1\t") + c.cell + "\t42\t\t\t\t\t\thttp://v/?[1m.mp4");
+  }
 }
 
-TEST(CliOutput, JsonStringsAndFileNames) {
+TEST(CliOutput, Aria2WritesOnlyAbsoluteWebAddresses) {
+  struct Case {
+    const char* address;
+    bool written;
+  };
+  const Case cases[] = {
+      {"http://v/1.mp4", true},
+      {"HTTPS://v/1.mp4", true},
+      {"ftp://v/1.mp4", true},
+      {"http://v/a b.mp4", true},  // the inner space is percent-encoded
+      {"#http://v/1.mp4", false},
+      {" http://v/1.mp4", false},
+      {"http://v/1.mp4 ", false},
+      {"http://v/1.mp4\t", false},
+      {"http://", false},
+      {"http:///1.mp4", false},
+      {"http://#x", false},
+      {"//v/1.mp4", false},
+      {"/video/1.mp4", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"  dir=/tmp", false},
+  };
+  std::vector<LessonRow> rows;
+  for (const Case& c : cases) {
+    LessonRow& row = rows.emplace_back();
+    row[0] = std::to_string(rows.size());
+    row[1] = "Lesson";
+    row[8] = c.address;
+  }
+  std::ostringstream out;
+  const Aria2Written written = write_aria2(out, rows, Quality::kMp4Shd);
+
+  // Each written lesson is its URI line and its own out= line, in row order.
+  const auto lines = lines_of(out.str());
+  std::vector<std::size_t> expected_skipped;
+  std::size_t line = 0;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].address);
+    EXPECT_EQ(is_download_address(cases[i].address), cases[i].written);
+    if (!cases[i].written) {
+      expected_skipped.push_back(i);
+      continue;
+    }
+    ASSERT_LT(line + 1, lines.size());
+    EXPECT_NE(lines[line].front(), ' ');
+    EXPECT_EQ(lines[line + 1], "  out=" + std::string(i + 1 < 10 ? "0" : "") +
+                                   std::to_string(i + 1) + " Lesson.mp4");
+    line += 2;
+  }
+  EXPECT_EQ(line, lines.size());
+  EXPECT_EQ(written.lessons, static_cast<int>(lines.size() / 2));
+  EXPECT_EQ(written.skipped, expected_skipped);
+  EXPECT_NE(out.str().find("http://v/a%20b.mp4\n"), std::string::npos) << out.str();
+}
+
+TEST(CliOutput, Aria2FileNamesAreCreatableAndDistinct) {
+  // 100 CJK characters (300 bytes) and a name that differs only in letter case after cutting.
+  std::string long_name;
+  for (int i = 0; i < 100; ++i) long_name += "\xBF\xCE";  // 课
+  std::vector<LessonRow> rows(2);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i][0] = std::to_string(i + 1);
+    rows[i][1] = long_name;
+    rows[i][3] = "http://v/" + std::to_string(i) + ".flv";
+  }
+  std::ostringstream out;
+  EXPECT_EQ(write_aria2(out, rows, Quality::kFlvHd).lessons, 2);
+  const auto lines = lines_of(out.str());
+  ASSERT_EQ(lines.size(), 4u);
+  for (const std::size_t i : {1u, 3u}) {
+    SCOPED_TRACE(i);
+    const std::string name = lines[i].substr(std::string("  out=").size());
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_EQ(name.substr(name.size() - 4), ".flv");
+    EXPECT_EQ(name.rfind(std::string("0") + std::to_string(i / 2 + 1) + " 课课", 0), 0u) << name;
+  }
+  EXPECT_NE(lines[1], lines[3]);
+}
+
+TEST(CliOutput, JsonStrings) {
   EXPECT_EQ(json_string("a\"b\\c\n\t\x01/"), "\"a\\\"b\\\\c\\n\\t\\u0001/\"");
-  EXPECT_EQ(json_string("第"), "\"第\"");
-  EXPECT_EQ(windows_file_name("a<b>c:d\"e/f\\g|h?i*j\x1Fk"), "a_b_c_d_e_f_g_h_i_j_k");
+  EXPECT_EQ(json_string("第一课："), "\"第一课：\"");  // "：" holds the byte 0x9A
+  // DEL and the C1 controls (here U+009B, a terminal's one-byte CSI) are escaped as well.
+  EXPECT_EQ(json_string("a\x7F\xC2\x9B[2J\xC2\xA0"), "\"a\\u007F\\u009B[2J\xC2\xA0\"");
 }
 
 #ifdef TORVANE_CLI_PATH

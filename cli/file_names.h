@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+// File names made from text the network sent (lesson names), so that the file can be created
+// under Windows and POSIX alike and no two files of one run share a name.
+namespace torvane::cli {
+
+// Most file systems allow 255 bytes (ext4) or 255 UTF-16 units (NTFS) per path component; 255
+// bytes of UTF-8 fit both.
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+
+// One path component from UTF-8 text:
+// - <>:"/\|?* and control characters become '_';
+// - trailing dots and spaces are dropped, as Windows would drop them itself;
+// - a name longer than `max_bytes` is cut at a character boundary, keeping its extension;
+// - a reserved device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$, CONOUT$, in any case,
+//   with or without an extension) gets a '_' in front;
+// - what is left empty ("", ".", "..", " ") becomes "_".
+std::string safe_file_name(std::string_view utf8, std::size_t max_bytes = kMaxFileNameBytes);
+
+// True for a name Windows takes for a device whatever its extension ("nul.txt", "COM1").
+bool is_reserved_device_name(std::string_view name);
+
+// Hands out names that differ from every name handed out before, ignoring ASCII letter case as
+// Windows does. A name already taken gets " (2)", " (3)", ... before its extension, its stem cut
+// to keep it within `max_bytes`.
+class UniqueFileNames {
+ public:
+  explicit UniqueFileNames(std::size_t max_bytes = kMaxFileNameBytes) : max_bytes_(max_bytes) {}
+
+  // `name` is a safe name (see `safe_file_name`); the result is one too.
+  std::string claim(std::string_view name);
+
+ private:
+  std::size_t max_bytes_;
+  // Every name handed out (ASCII lower case), with the next number to try for it.
+  std::unordered_map<std::string, int> taken_;
+};
+
+}  // namespace torvane::cli
