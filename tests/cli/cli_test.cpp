@@ -141,9 +141,22 @@ TEST(CliOptions, AnnouncementUrlFromTheTerminalBecomesGbk) {
 TEST_F(CliTest, HelpDocumentsOptionsFormatsAndExitCodes) {
   const CliRun r = run({"--help"});
   EXPECT_EQ(r.code, 0);
-  for (const char* word : {"--announcement-url", "--platform-host", "--format", "--quality", "tsv",
-                           "jsonl", "aria2", "mp4-shd", "Exit codes", "  5  "}) {
+  for (const char* word :
+       {"--announcement-url", "--platform-host", "--format", "--quality", "tsv", "jsonl", "aria2",
+        "mp4-shd", "Exit codes", "  5  ", "--version", "  6  ", "  7  "}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
+  }
+}
+
+TEST_F(CliTest, VersionPrintsTheNameAndVersion) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, std::vector<std::string>{"-V"},
+        std::vector<std::string>{"-V", "x/1234567"}}) {
+    SCOPED_TRACE(args.back());
+    const CliRun r = run(args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "torvane-cli 1.0\n");
+    EXPECT_EQ(r.err, "");
   }
 }
 
