@@ -169,9 +169,9 @@ Lists the lessons of a course with the addresses of their video files. The cours
 first run of six or more digits in PAGE_ADDRESS that starts with 1 to 9; an address without
 one is refused before anything is asked of the network.
 
-Before anything else the announcement page is read, as the window does at start: when it
-announces another version, or says the tool may not be used, the message goes to stderr and
-the program ends (exit code 3 or 4).
+Then the announcement page is read, as the window does at start: when it announces another
+version, or says the tool may not be used, the message goes to stderr and the program ends
+(exit code 3 or 4).
 
 Options:
   --announcement-url URL   address of the announcement page (default: the build's)
