@@ -4,68 +4,75 @@
 #include <QEvent>
 #include <QScreen>
 #include <QWidget>
-#include <QWindow>
+#include <optional>
+
+#include "app/x11_frame_extents.h"
 
 namespace torvane::app {
-namespace {
-constexpr qint64 kSettleMs = 2000;  // how long a frame may take to appear once on screen
-constexpr int kRetryMs = 25;
-}  // namespace
 
 OuterSizeKeeper::OuterSizeKeeper(QWidget& window, QSize outer_size)
-    : QObject(&window), window_(window), outer_size_(outer_size) {
-  window_.setFixedSize(outer_size_);
+    : QObject(&window), window_(window), fit_(*this, outer_size) {
+  window_.setFixedSize(outer_size);
   window_.installEventFilter(this);
-  retry_.setInterval(kRetryMs);
-  connect(&retry_, &QTimer::timeout, this, &OuterSizeKeeper::retry);
-}
-
-bool OuterSizeKeeper::settling() const {
-  return !frame_known_ && (!since_exposed_.isValid() || since_exposed_.elapsed() < kSettleMs);
+  clock_.start();
+  next_look_.setSingleShot(true);
+  connect(&next_look_, &QTimer::timeout, this,
+          [this] { look_again_in(fit_.check(clock_.elapsed())); });
 }
 
 bool OuterSizeKeeper::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &window_) {
-    if (event->type() == QEvent::Show) {
-      since_exposed_.invalidate();
-      fit();
-      if (!frame_known_) retry_.start();
-    } else if (event->type() == QEvent::Move && settling()) {
-      fit();
-    } else if (event->type() == QEvent::Hide) {
-      retry_.stop();
-    }
+  if (watched != &window_) return QObject::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::Show:
+      look_again_in(fit_.shown(clock_.elapsed()));
+      break;
+    case QEvent::Move:
+      if (window_.isVisible()) look_again_in(fit_.moved(clock_.elapsed()));
+      break;
+    case QEvent::Resize:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::WindowStateChange:
+      // A frame that arrives after the timer gave up is still taken up on the next of these.
+      if (window_.isVisible()) look_again_in(fit_.check(clock_.elapsed()));
+      break;
+    case QEvent::Hide:
+      next_look_.stop();
+      break;
+    default:
+      break;
   }
   return QObject::eventFilter(watched, event);
 }
 
-void OuterSizeKeeper::retry() {
-  const QWindow* handle = window_.windowHandle();
-  if (!since_exposed_.isValid() && handle != nullptr && handle->isExposed()) {
-    since_exposed_.start();
-  }
-  if (settling()) {
-    fit();
-  } else {
-    retry_.stop();
+void OuterSizeKeeper::look_again_in(int ms) {
+  if (ms == OuterSizeFit::kStop) {
+    next_look_.stop();
+  } else if (!next_look_.isActive()) {
+    next_look_.start(ms);
   }
 }
 
-void OuterSizeKeeper::fit() {
-  QSize frame = window_.frameGeometry().size() - window_.geometry().size();
-  // While a window manager is still building its frame, the frame can read as negative.
-  if (frame.width() < 0 || frame.height() < 0 || frame.width() >= outer_size_.width() ||
-      frame.height() >= outer_size_.height()) {
-    frame = QSize(0, 0);
-  }
-  frame_known_ = frame != QSize(0, 0);
-  if (frame_known_) retry_.stop();
-  window_.setFixedSize(outer_size_ - frame);
-  if (const QScreen* screen = window_.screen()) {
-    QRect outer(QPoint(), outer_size_);
-    outer.moveCenter(screen->availableGeometry().center());
-    window_.move(outer.topLeft());
-  }
+QMargins OuterSizeKeeper::frame() {
+  if (const std::optional<QMargins> announced = x11_frame_extents(window_)) return *announced;
+  const QRect outer = window_.frameGeometry();
+  const QRect inside = window_.geometry();
+  return {inside.left() - outer.left(), inside.top() - outer.top(), outer.right() - inside.right(),
+          outer.bottom() - inside.bottom()};
+}
+
+QRect OuterSizeKeeper::available_area() {
+  const QScreen* screen = window_.screen();
+  return screen != nullptr ? screen->availableGeometry() : QRect(QPoint(), fit_.outer_size());
+}
+
+QRect OuterSizeKeeper::inside() { return window_.geometry(); }
+
+void OuterSizeKeeper::place(const QRect& inside) {
+  window_.setFixedSize(inside.size());
+  // Placing the inside rather than the outer box leaves nothing to a frame size that Qt may not
+  // know yet.
+  window_.setGeometry(inside);
 }
 
 }  // namespace torvane::app

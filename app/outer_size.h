@@ -6,32 +6,32 @@
 #include <QSize>
 #include <QTimer>
 
+#include "app/outer_size_fit.h"
+
 class QWidget;
 
 namespace torvane::app {
 
-// Holds a fixed-size top-level window at an outer size, frame included, centred on its screen.
-// A window manager adds its frame only once it has mapped the window, often without moving
-// it, so the fit is repeated on moves and on a short timer until the frame is known, or for a
-// while after the window first appears on screen when there is no frame at all; after that the
-// window is the user's to move.
-class OuterSizeKeeper : public QObject {
+// Holds a fixed-size top-level window at an outer size, frame included, centred on its screen,
+// however late its frame arrives (see OuterSizeFit).
+class OuterSizeKeeper : public QObject, private OuterSizeFit::Window {
  public:
   OuterSizeKeeper(QWidget& window, QSize outer_size);
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void retry();
-  void fit();
-  bool settling() const;
+  QMargins frame() override;
+  QRect available_area() override;
+  QRect inside() override;
+  void place(const QRect& inside) override;
+
+  void look_again_in(int ms);
 
   QWidget& window_;
-  QSize outer_size_;
-  bool frame_known_ = false;
-  // Runs from the first moment the window is on screen: a busy start may come long after show.
-  QElapsedTimer since_exposed_;
-  QTimer retry_;
+  OuterSizeFit fit_;
+  QElapsedTimer clock_;
+  QTimer next_look_;
 };
 
 }  // namespace torvane::app

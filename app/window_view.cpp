@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/window_view.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -151,6 +152,8 @@ void WindowView::show_message_box(const Text& message, const Text& title) {
     const QString caption = title.empty() ? QString::fromUtf8("信息：") : to_qstring(title);
     auto* box = new QMessageBox(QMessageBox::NoIcon, caption, to_qstring(message), QMessageBox::Ok);
     box->setObjectName(QStringLiteral("message_box"));
+    // Named here as well, so the button reads right even without Qt's translations.
+    box->button(QMessageBox::Ok)->setText(QString::fromUtf8("确定"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     return box;
   };

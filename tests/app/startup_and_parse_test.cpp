@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <memory>
 #include <vector>
 
 #include "tests/app/app_test_support.h"
@@ -28,6 +33,22 @@ struct ListEvents {
   int address_writes = 0;
   int address_writes_before_last_row = 0;
 };
+
+TEST(StartupCheckTest, StandardButtonsAndEditMenusOfTheRunningWindowAreChinese) {
+  RunningShell running;
+  QMessageBox box(QMessageBox::NoIcon, utf8("t"), utf8("m"),
+                  QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Close);
+  EXPECT_EQ(box.button(QMessageBox::Ok)->text(), utf8("确定"));
+  EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), utf8("取消"));
+  EXPECT_EQ(box.button(QMessageBox::Close)->text(), utf8("关闭"));
+  std::unique_ptr<QMenu> menu(running.window().address_box()->createStandardContextMenu());
+  QStringList texts;
+  for (const QAction* action : menu->actions()) {
+    if (!action->isSeparator()) texts << action->text().section(QLatin1Char('\t'), 0, 0);
+  }
+  EXPECT_TRUE(texts.contains(utf8("复制(&C)"))) << texts.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(texts.contains(utf8("粘贴(&P)"))) << texts.join(QLatin1Char(' ')).toStdString();
+}
 
 TEST(ParseCommandTest, DemoCourseFillsRowsInOrderThenTheirAddresses) {
   RunningShell running;

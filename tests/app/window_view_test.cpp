@@ -106,6 +106,8 @@ TEST_F(WindowViewTest, MessageBoxHasNoOwnerLeavesTheWindowUsableAndHoldsTheCalle
   EXPECT_EQ(box->windowTitle(), utf8("更新提示"));
   EXPECT_EQ(box->text(), utf8("软件有更新！请点击确定后打开下载地址"));
   EXPECT_EQ(box->parentWidget(), nullptr);
+  // The text asks for "确定"; the button says so.
+  EXPECT_EQ(box->button(QMessageBox::Ok)->text(), utf8("确定"));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_TRUE(window.isEnabled());
   EXPECT_FALSE(returned.load());
