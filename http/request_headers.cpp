@@ -34,26 +34,39 @@ std::string_view name_of(std::string_view line) { return strip(line.substr(0, li
 }  // namespace
 
 text::Text build_header_block(std::string_view extra_headers, const text::Text* cookie_jar) {
-  text::Text block(extra_headers);
+  text::Text block(text::before_zero(extra_headers));
   if (!block.empty()) block += "\r\n";
   for (const DefaultHeader& header : kDefaults) {
     if (text::find_text(block, header.search, 1, header.ignore_case) < 1) block += header.line;
   }
-  if (cookie_jar && !cookie_jar->empty() && text::find_text(block, "Cookie: ", 1, true) < 1) {
+  const std::string_view jar = cookie_jar ? text::before_zero(*cookie_jar) : std::string_view();
+  if (!jar.empty() && text::find_text(block, "Cookie: ", 1, true) < 1) {
     block += "Cookie: ";
-    block += *cookie_jar;
+    block += jar;
     block += "\r\n";
   }
   return block;
 }
 
+bool has_clean_lines(std::string_view block) {
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    const char c = block[i];
+    if (c == '\r' && i + 1 < block.size() && block[i + 1] == '\n') {
+      ++i;  // a line's end
+    } else if (c == '\r' || c == '\n' || c == '\0') {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool HeaderLines::add_or_replace(std::string_view block) {
+  if (!has_clean_lines(block)) return false;
   std::vector<std::string_view> parsed;
   while (!block.empty()) {
-    const std::size_t end = block.find('\n');
-    std::string_view line = block.substr(0, end);
-    block = end == std::string_view::npos ? std::string_view() : block.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t end = block.find("\r\n");
+    const std::string_view line = block.substr(0, end);
+    block = end == std::string_view::npos ? std::string_view() : block.substr(end + 2);
     if (line.empty()) continue;
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos || name_of(line).empty()) return false;

@@ -163,11 +163,18 @@ Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_
     return fail_at_once(kMessage709);
   }
 
+  // A CR or LF inside a line would end it early on the wire and start a line of the caller's
+  // making; such a block is refused before the service sees it.
   const Text header_block = build_header_block(extra_headers, cookie_jar);
-  if (!api.add_request_headers(handles.request, to_wide(header_block))) return fail(kMessage710);
+  if (!has_clean_lines(header_block) ||
+      !api.add_request_headers(handles.request, to_wide(header_block))) {
+    return fail(kMessage710);
+  }
 
-  const std::span<const std::uint8_t> body_bytes(reinterpret_cast<const std::uint8_t*>(body.data()),
-                                                 body.size());
+  // The body is text too, and ends at its first zero byte.
+  const std::string_view body_text = text::before_zero(body);
+  const std::span<const std::uint8_t> body_bytes(
+      reinterpret_cast<const std::uint8_t*>(body_text.data()), body_text.size());
   if (!api.send_request(handles.request, body_bytes)) return fail(kMessage711);
   if (!api.receive_response(handles.request)) return fail(kMessage712);
 
@@ -233,9 +240,12 @@ Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_
       const Text pair = text::find_text(line, ";") > 0
                             ? text::text_between(line, "Set-Cookie:", ";")
                             : text::replace_all(line, "Set-Cookie:", "", true);
-      cookies += text::trim_spaces(pair);
-      cookies += "; ";
-      cookies_added = true;
+      // A pair that holds a line break or zero byte would carry it into a later Cookie line.
+      if (pair.find_first_of(std::string_view("\r\n\0", 3)) == Text::npos) {
+        cookies += text::trim_spaces(pair);
+        cookies += "; ";
+        cookies_added = true;
+      }
     }
     if (location != nullptr && text::starts_with_ignoring_case(line, "Location: ")) {
       *location = line.substr(10);

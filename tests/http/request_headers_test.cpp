@@ -48,6 +48,13 @@ TEST(BuildHeaderBlock, CallerLinesFirstThenMissingDefaults) {
   }
 }
 
+TEST(BuildHeaderBlock, TextsEndAtTheirFirstZeroByte) {
+  const text::Text jar("a=1\0b=2", 7);
+  EXPECT_EQ(build_header_block(std::string_view("X-A: 1\0X-B: 2", 13), &jar),
+            std::string("X-A: 1\r\n") + kUserAgent + kAccept + kEncoding + kLanguage +
+                kContentType + kCache + "Cookie: a=1\r\n");
+}
+
 TEST(HeaderLines, AddsOrReplacesByNameInAnyCase) {
   HeaderLines lines;
   ASSERT_TRUE(lines.add_or_replace("content-type: text/plain\r\nX-A: 1\r\n"));
@@ -59,9 +66,13 @@ TEST(HeaderLines, AddsOrReplacesByNameInAnyCase) {
   EXPECT_FALSE(lines.contains("X-A"));
 }
 
-TEST(HeaderLines, RejectsALineWithoutAName) {
-  for (const char* block : {"no colon here", ": value", "X-A: 1\r\nbroken"}) {
-    SCOPED_TRACE(block);
+TEST(HeaderLines, RejectsALineWithoutANameOrWithABreakOfItsOwn) {
+  const std::string_view blocks[] = {
+      "no colon here",  ": value",      "X-A: 1\r\nbroken",     "X-A: 1\rX-B: 2",
+      "X-A: 1\nX-B: 2", "X-A: 1\r\r\n", {"X-A: 1\0X-B: 2", 13},
+  };
+  for (const std::string_view block : blocks) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(block)));
     HeaderLines lines;
     EXPECT_FALSE(lines.add_or_replace(block));
     EXPECT_TRUE(lines.lines().empty());

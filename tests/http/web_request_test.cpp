@@ -117,6 +117,44 @@ TEST_F(WebRequest, AMalformedCallerHeaderFailsWith710) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+TEST_F(WebRequest, ACallerLineHoldingABareLineBreakFailsWith710AndSendsNothing) {
+  ScriptedServer server(ok("x"));
+  const char* const cases[] = {
+      "X-A: 1\rX-Injected: 2",
+      "X-A: 1\nX-Injected: 2",
+      "X-A: 1\r",
+      "X-A: 1\r\nX-B: \r2",
+  };
+  for (const char* extra : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(extra)));
+    InjectingWinHttp api;
+    RequestCall call{.url = server.url(), .extra_headers = extra, .status = "kept"};
+    call.run(api);
+    EXPECT_EQ(call.result, "");
+    EXPECT_EQ(call.status, text::utf8_to_gbk("710 设置协议头失败!"));
+    EXPECT_TRUE(api.all_closed());
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(WebRequest, CallerHeadersEndAtTheirFirstZeroByte) {
+  ScriptedServer server(ok("x"));
+  RequestCall call{.url = server.url(), .extra_headers = std::string("X-A: 1\0\r\nX-B: 2", 14)};
+  call.run();
+  const std::string request = server.last_request();
+  EXPECT_TRUE(has(request, "\r\nX-A: 1\r\nUser-Agent: Mozilla/")) << request;
+  EXPECT_FALSE(has(request, "X-B"));
+  EXPECT_FALSE(has(request, std::string(1, '\0')));
+}
+
+TEST_F(WebRequest, ABodyEndsAtItsFirstZeroByte) {
+  ScriptedServer server(ok("x"));
+  RequestCall call{.url = server.url(), .method = kPost, .body = std::string("a=1\0b=2", 7)};
+  call.run();
+  EXPECT_TRUE(server.last_request().ends_with("\r\nContent-Length: 3\r\n\r\na=1"))
+      << server.last_request();
+}
+
 TEST_F(WebRequest, EmptyPathSendsSlashWithoutTheQuery) {
   ScriptedServer server(ok("x"));
   RequestCall call{.url = server.url("?q=1")};
@@ -176,6 +214,25 @@ TEST_F(WebRequest, SetCookieLinesInAnyCaseAreCollectedAndRenamed) {
   RequestCall none{.url = plain.url()};
   none.run();
   EXPECT_EQ(none.new_cookies, "");
+}
+
+TEST_F(WebRequest, ACookieHoldingALineBreakIsNotCollected) {
+  // Only the name=value pair counts: a bare CR among the attributes is left with them.
+  ScriptedServer server(ok("x",
+                           "Set-Cookie: a=1\rX-Injected: yes\r\n"
+                           "Set-Cookie: b=2; Path=/\rjunk\r\n"
+                           "Set-Cookie: c=3\r; Path=/\r\n"));
+  RequestCall call{.url = server.url(), .with_jar = true, .jar = "j=0"};
+  call.run();
+  EXPECT_EQ(call.status, "200 OK");
+  EXPECT_EQ(call.new_cookies, "b=2");
+  EXPECT_EQ(call.jar, "b=2; j=0");
+
+  // The jar goes out again unharmed.
+  ScriptedServer next(ok("x"));
+  RequestCall again{.url = next.url(), .with_jar = true, .jar = call.jar};
+  again.run();
+  EXPECT_TRUE(has(next.last_request(), "\r\nCookie: b=2; j=0\r\n")) << next.last_request();
 }
 
 TEST_F(WebRequest, NoRedirectHandsBackTheTarget) {
