@@ -64,8 +64,9 @@ Text unique_join(std::string_view text, std::string_view separator) {
 }
 
 Text merge_cookies(Text& jar, Text& fresh) {
-  jar = without_spaces(jar);
-  fresh = without_spaces(fresh);
+  // Both are texts, so each ends at its first zero byte.
+  jar = without_spaces(text::before_zero(jar));
+  fresh = without_spaces(text::before_zero(fresh));
   std::vector<Text> merged = split_text(fresh, ";");
   const std::vector<Text> old_items = split_text(jar, ";");
 

@@ -54,7 +54,7 @@ Text remove_spaces(std::string_view text) {
 }  // namespace
 
 Bytes base64_decode(std::string_view text, bool strip_trailing_zeros) {
-  const Text clean = replace_all(remove_spaces(text), "\r\n", "");
+  const Text clean = replace_all(remove_spaces(before_zero(text)), "\r\n", "");
   const std::size_t groups = (clean.size() + 3) / 4;
   Bytes out;
   out.reserve(groups * 3);

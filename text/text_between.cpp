@@ -7,8 +7,9 @@ namespace torvane::text {
 
 Text text_between(std::string_view text, std::string_view start_marker, std::string_view end_marker,
                   long start_position, bool ignore_case) {
-  const Text start = replace_all(start_marker, kQuotePlaceholder, "\"");
-  const Text end = replace_all(end_marker, kQuotePlaceholder, "\"");
+  text = before_zero(text);
+  const Text start = replace_all(before_zero(start_marker), kQuotePlaceholder, "\"");
+  const Text end = replace_all(before_zero(end_marker), kQuotePlaceholder, "\"");
   const long p = find_text(text, start, start_position, ignore_case);
   if (p < 0) {
     return {};

@@ -267,14 +267,17 @@ struct Steps {
   bool unescape;  // apply ECMAScript unescape to the literal's value
 };
 
+// Drops every zero unit in place. Text ends at its first zero, so a zero escaped inside an
+// answer would otherwise cut off everything after it.
+void drop_zero_units(std::u16string& units) { std::erase(units, u'\0'); }
+
 // Runs the chosen steps over `text` piece by piece and converts the result to GBK. Nothing when
-// the literal does not compile. The result ends where a decoded zero stands.
+// the literal does not compile. A decoded zero is dropped.
 std::optional<Text> decode_in_pieces(std::string_view text, Steps steps) {
   Text out;
   out.reserve(text.size());  // no step makes the text longer overall
   Text prepared;
   std::u16string value;
-  bool ended = false;  // after a decoded zero the literal must still compile as a whole
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t end = find_cut(text, pos + kPieceSize);
     std::string_view piece = text.substr(pos, end - pos);
@@ -288,20 +291,14 @@ std::optional<Text> decode_in_pieces(std::string_view text, Steps steps) {
     if (read == LiteralRead::invalid) {
       return std::nullopt;
     }
-    if (!ended) {
-      const std::u16string_view literal = read == LiteralRead::unchanged ? units : value;
-      const std::u16string unescaped = steps.unescape ? ecma_unescape(literal) : std::u16string();
-      const std::u16string_view decoded = steps.unescape ? unescaped : literal;
-      ended = decoded.find(u'\0') != std::u16string_view::npos;
-      Text converted = u16_to_ansi(decoded);
-      if (steps.protect) {
-        restore(converted);
-      }
-      out += converted;
+    const std::u16string_view literal = read == LiteralRead::unchanged ? units : value;
+    std::u16string decoded = steps.unescape ? ecma_unescape(literal) : std::u16string(literal);
+    drop_zero_units(decoded);
+    Text converted = u16_to_ansi(decoded);
+    if (steps.protect) {
+      restore(converted);
     }
-    if (ended && steps.lenient) {
-      break;
-    }
+    out += converted;
     process_pending_events();
   }
   return out;

@@ -7,6 +7,7 @@
 
 #include "course/course_outline.h"
 #include "course/video_addresses.h"
+#include "text/unescape_unicode.h"
 
 namespace torvane::course {
 namespace {
@@ -30,6 +31,10 @@ TEST(ReadVideoAddresses, Cases) {
       {"string escapes are decoded, plain text stays",
        "s0.mp4ShdUrl=\"http:\\/\\/v.example.org\\/a\\\\b\\u7B2C.mp4\";s0.flvHdUrl=\"plain\";",
        {"plain", "", "", "", "", "http://v.example.org/a\\b\xB5\xDA.mp4"}},  // 第 in GBK
+      // The lesson answer is not unescaped: percent escapes belong to the address.
+      {"percent escapes stay",
+       "s0.flvHdUrl=\"http:\\/\\/v\\/a%20b%u7B2C%41.flv\";",
+       {"http://v/a%20b%u7B2C%41.flv", "", "", "", "", ""}},
       {"no answer", "", {}},
   };
   for (const Case& c : cases) {
@@ -54,6 +59,24 @@ TEST(ReadOutline, NamesAndIdsByPosition) {
   EXPECT_EQ(got.names, (std::vector<text::Text>{"One", "Two"}));
   // The second stretch holds no "id=", so its ID is empty; the row still counts.
   EXPECT_EQ(got.ids, (std::vector<text::Text>{"3000000001", "", "3000000003"}));
+}
+
+TEST(ReadOutline, TheIdMarkerComparesWithExactCase) {
+  const std::string answer =
+      "s1.hasReferences=false;s1.ID=11;s1.Id=12;s1.lastLearnedTime=null;\r\n"
+      "s2.hasReferences=false;s2.ID=21;s2.id=22;s2.lastLearnedTime=null;\r\n";
+  EXPECT_EQ(read_outline(answer).ids, (std::vector<text::Text>{"", "22"}));
+}
+
+// An escaped zero in a name is dropped; the names and rows after it stay.
+TEST(ReadOutline, AnEscapedZeroInANameLosesNoLesson) {
+  const std::string answer =
+      "s1.hasReferences=false;s1.id=1;s1.lastLearnedTime=null;s1.lessonName=\"A\\u0000B\";\r\n"
+      "s2.hasReferences=false;s2.id=2;s2.lastLearnedTime=null;s2.lessonName=\"C%00D\";\r\n"
+      "s3.hasReferences=false;s3.id=3;s3.lastLearnedTime=null;s3.lessonName=\"E\";\r\n";
+  const OutlineLessons got = read_outline(text::unescape_unicode(answer));
+  EXPECT_EQ(got.names, (std::vector<text::Text>{"AB", "CD", "E"}));
+  EXPECT_EQ(got.ids, (std::vector<text::Text>{"1", "2", "3"}));
 }
 
 TEST(ReadOutline, NamesWithoutIdStretchesGiveNoRows) {

@@ -46,6 +46,15 @@ TEST(MergeCookies, MergesAsTheCookieRulesSay) {
   }
 }
 
+TEST(MergeCookies, EachTextEndsAtItsFirstZeroByte) {
+  Text jar("a=1; z\0=9; b=2", 14);
+  Text fresh("c=3\0; a=deleted", 15);
+  const Text returned = merge_cookies(jar, fresh);
+  EXPECT_EQ(jar, "c=3; a=1; z");
+  EXPECT_EQ(returned, jar);
+  EXPECT_EQ(fresh, "c=3");
+}
+
 TEST(MergeCookies, ThousandsOfCookiesMergeQuickly) {
   Text jar, fresh;
   for (int i = 0; i < 20000; ++i) {

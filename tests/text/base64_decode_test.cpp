@@ -61,7 +61,8 @@ TEST(Base64Decode, OddCasesOfTheGroupAlgorithm) {
       {"letters compare exactly", "qq==", false, {0xAA}},
       {"two-byte character stops its group", "Q\xB0\xA1Q", false, {}},
       {"lead byte at the end", "QUJD\xB0", false, {0x41, 0x42}},
-      {"embedded zero is the digit 0", std::string("QQ\0=", 4), false, {0x41, 0x00}},
+      {"the text ends at its first zero byte", std::string("QQ\0=", 4), false, {0x41, 0x00, 0x00}},
+      {"nothing after a leading zero byte", std::string("\0QQ==", 5), false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

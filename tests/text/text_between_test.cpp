@@ -44,8 +44,9 @@ TEST(TextBetween, Table) {
       {"start marker only on a second byte", "\xB0x=1;", "x=", ";", 1, false, ""},
       {"end marker only on a second byte", "x=\xB0;1;", "x=", ";", 1, false, "\xB0;1"},
       {"lead byte at the very end", "x=1\xB0", "x=", "\xB0", 1, false, "1"},
-      {"embedded zero bytes", std::string("x=\0\0;", 5), "x=", ";", 1, false,
-       std::string("\0\0", 2)},
+      {"the text ends at its first zero byte", std::string("x=1\0;", 5), "x=", ";", 1, false, ""},
+      {"nothing after a zero byte is searched", std::string("\0x=1;", 5), "x=", ";", 1, false, ""},
+      {"a marker ends at its first zero byte", "x=1;", std::string("x=\0y", 4), ";", 1, false, "1"},
       {"placeholder needs exact case", "#\xD2\xFD\xBA\xC5", kQuote, "", 1, false, ""},
   };
   for (const Case& c : cases) {

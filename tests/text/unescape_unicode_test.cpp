@@ -41,7 +41,8 @@ TEST(UnescapeUnicode, Table) {
       {"Chinese passes", std::string(kLessonOne), std::string(kLessonOne)},
       {"empty", "", ""},
       {"the text ends at its first zero byte", std::string("a\0\\u4E2D", 8), "a"},
-      {"decoded zero ends the text", "a%00b", "a"},
+      {"a decoded zero is dropped", "a%00b\\u0000c%u0000d", "abcd"},
+      {"a decoded zero on the fallback route", "\\u0000x\ny%00z", "x\nyz"},
       // A lone LF stops the literal from compiling; the fallback reads the same escapes.
       {"bare LF uses the fallback", "\\u7B2C\n\\\"x\\\"\\/", "\xB5\xDA\n\"x\"/"},
       {"final backslash uses the fallback", "%41\\", "A\\"},
@@ -49,7 +50,7 @@ TEST(UnescapeUnicode, Table) {
       {"short \\u escape is read as %u", "\\u12%41", "%u12A"},
       {"lead byte at the end", "a\xB0", "a?"},
       {"incomplete percent escapes stay", "%u12 %4 %", "%u12 %4 %"},
-      {"octal escapes", "\\101\\60\\0a", std::string("A0", 2)},
+      {"octal escapes, the zero dropped", "\\101\\60\\0a", "A0a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,6 +139,8 @@ TEST(PercentUnescape, ReadsEscapesLeniently) {
        "\xB5\xDA"
        "A%zz"},
       {"placeholders untouched", "{$}\xA1\xAF", "{$}\xA1\xAF"},
+      {"a decoded zero is dropped", "%00abc", "abc"},
+      {"zeros from every kind of escape", "a\\x00b%u0000c\\0d", "abcd"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
