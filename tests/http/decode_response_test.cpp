@@ -55,6 +55,53 @@ TEST(DecodeResponse, DecodesTheDeclaredCharacterSet) {
   }
 }
 
+// Bytes that are not valid GBK change when they go through a converter, so a body left alone
+// shows that no conversion ran.
+TEST(DecodeResponse, OnlyLowerCaseGbkNamesSkipTheConversion) {
+  constexpr std::string_view kInvalidGbk = "\x81\x20";  // a lead byte without its trail byte
+  const struct {
+    const char* name;
+    bool converted;
+  } cases[] = {
+      {"gbk", false}, {"gb2312", false}, {"GBK", true}, {"Gbk", true}, {"GB2312", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string body =
+        std::string("<meta charset=") + c.name + ">" + std::string(kInvalidGbk);
+    text::RegexObject regex;
+    const Text decoded = decode_response(bytes_of(body), body, regex);
+    if (c.converted) {
+      EXPECT_EQ(decoded, std::string("<meta charset=") + c.name + ">? ");
+    } else {
+      EXPECT_EQ(decoded, body);
+    }
+  }
+}
+
+// Only the first 1024 bytes are searched: a declaration whose name ends at byte 1024 counts,
+// one cut short there reads as a name no converter knows.
+TEST(DecodeResponse, DeclarationAtTheEdgeOfTheSearchedBytes) {
+  const struct {
+    const char* name;
+    std::string tag;
+    std::size_t last_byte;  // position (from 1) of the tag's last byte
+    bool decoded;
+  } cases[] = {
+      {"tag ends at byte 1024", "<meta charset=utf-8>", 1024, true},
+      {"name ends at byte 1024", "<meta charset=utf-8", 1024, true},
+      {"name ends at byte 1025", "<meta charset=utf-8", 1025, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string head = std::string(c.last_byte - c.tag.size(), ' ') + c.tag;
+    const std::string body = head + " " + std::string(kUtf8Zhong);
+    text::RegexObject regex;
+    EXPECT_EQ(decode_response(bytes_of(body), body, regex),
+              head + " " + std::string(c.decoded ? kGbkZhong : kUtf8Zhong));
+  }
+}
+
 TEST(DecodeResponse, DecodesTheWholeBodyPastAZeroByte) {
   const std::string body = std::string("<meta charset=utf-8>a\0", 22) + std::string(kUtf8Zhong);
   text::RegexObject regex;
