@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace torvane::text {
@@ -15,6 +16,20 @@ Bytes units_le(std::u16string_view units) {
     out.push_back(static_cast<std::uint8_t>(u >> 8));
   }
   return out;
+}
+
+// On Windows the conversions are the system's own, which replace what a code page lacks and
+// invalid input by their own rules; where those differ from ICU's a case gives the system's
+// result too.
+constexpr bool kSystemConversions = TORVANE_CODEPAGE_WIN32;
+
+template <typename T>
+void expect_converted(const T& actual, const T& expected, const std::optional<T>& on_system) {
+  if (kSystemConversions && on_system) {
+    EXPECT_EQ(actual, *on_system);
+  } else {
+    EXPECT_EQ(actual, expected);
+  }
 }
 
 // "中文" in GBK and UTF-8.
@@ -36,13 +51,14 @@ TEST(Utf16ToAnsi, Table) {
     const char* name;
     Bytes input;
     std::string expected;
+    std::optional<std::string> on_system = std::nullopt;
   } cases[] = {
       {"round trip of Chinese", ansi_to_utf16(kChineseGbk), std::string(kChineseGbk)},
       {"stops at a zero unit in the middle", units_le(std::u16string(u"ab\0cd", 5)), "ab"},
       {"odd length loses the last byte", Bytes{0x41, 0x00, 0x42}, "A"},
       {"empty", Bytes{}, ""},
       {"character GBK lacks", units_le(u"a\u0E01b"), "a?b"},
-      {"surrogate pair is one character", units_le(u"a\U0001F600b"), "a?b"},
+      {"surrogate pair is one character", units_le(u"a\U0001F600b"), "a?b", "a??b"},
       {"lone surrogate", units_le(u"a\xD800"), "a?"},
       {"base and combining mark compose", units_le(u"e\u0301"), "\xA8\xA6"},
       {"combining mark without a composed form", units_le(u"q\u0301"), "q?"},
@@ -51,7 +67,7 @@ TEST(Utf16ToAnsi, Table) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(utf16_to_ansi(c.input), c.expected);
+    expect_converted(utf16_to_ansi(c.input), c.expected, c.on_system);
   }
 }
 
@@ -81,6 +97,7 @@ TEST(Utf8ToAnsi, Table) {
     const char* name;
     std::string input;
     std::string expected;
+    std::optional<std::string> on_system = std::nullopt;
   } cases[] = {
       {"one character", "\xE4\xB8\xAD", "\xD6\xD0"},
       {"ascii unchanged", "version=1.0\r\n", "version=1.0\r\n"},
@@ -89,7 +106,7 @@ TEST(Utf8ToAnsi, Table) {
        "b",
        "a?b"},
       {"truncated sequence at the end", "a\xE4\xB8", "a?"},
-      {"emoji becomes one question mark", "\xF0\x9F\x98\x80", "?"},
+      {"emoji becomes one question mark", "\xF0\x9F\x98\x80", "?", "??"},
       {"stops at a zero byte", std::string("a\0b", 3), "a"},
       // U+00AD, U+200B, U+2060 and U+FEFF, which GBK lacks: one "?" each.
       {"ignorable characters are not dropped", "\xC2\xAD\xE2\x80\x8B\xE2\x81\xA0\xEF\xBB\xBF",
@@ -97,7 +114,7 @@ TEST(Utf8ToAnsi, Table) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(utf8_to_ansi(c.input), c.expected);
+    expect_converted(utf8_to_ansi(c.input), c.expected, c.on_system);
   }
 }
 
@@ -110,12 +127,33 @@ TEST(CharsetToU16, DecodesFromANamedCharacterSet) {
   EXPECT_EQ(charset_to_u16("a", "\xD6\xD0"), std::nullopt);
 }
 
+TEST(CharsetToU16, NamesWebPagesDeclare) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::u16string expected;
+  } cases[] = {
+      {"GB2312", "\xD6\xD0", u"\u4E2D"},    {"gb18030", "\x81\x30\x81\x30", u"\u0080"},
+      {"Shift_JIS", "\x82\xA0", u"\u3042"}, {"euc-jp", "\xA4\xA2", u"\u3042"},
+      {"euc-kr", "\xB0\xA1", u"\uAC00"},    {"koi8-r", "\xC1", u"\u0430"},
+      {"windows-1251", "\xE0", u"\u0430"},  {"ISO-8859-15", "\xA4", u"\u20AC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(charset_to_u16(c.bytes, c.name), c.expected);
+  }
+}
+
 TEST(EdgeConversions, BadGbkIsReplacedNeverFatal) {
-  EXPECT_EQ(gbk_to_u16("a\xB0"), u"a\uFFFD");  // lead byte at the very end
+  // A lead byte at the very end.
+  expect_converted(gbk_to_u16("a\xB0"), std::u16string(u"a\uFFFD"),
+                   std::optional(std::u16string(u"a?")));
   EXPECT_EQ(gbk_to_u16(std::string_view("a\0b", 3)), std::u16string(u"a\0b", 3));
   // FF is a private-use character of its own; the pair after it still decodes.
   EXPECT_EQ(gbk_to_u16("\xFF\x81@ab"), u"\uF8F5\u4E02ab");
-  EXPECT_EQ(gbk_to_u16("\x81\x30"), u"\uFFFD0");  // a lead byte before a non-trail byte
+  // A lead byte before a byte that cannot follow it; the system takes both as one character.
+  expect_converted(gbk_to_u16("\x81\x30"), std::u16string(u"\uFFFD0"),
+                   std::optional(std::u16string(u"?")));
   EXPECT_EQ(gbk_to_utf8(kChineseGbk), kChineseUtf8);
   EXPECT_EQ(utf8_to_gbk(kChineseUtf8), kChineseGbk);
   EXPECT_EQ(u16_to_gbk(u"\u4E2D?"), "\xD6\xD0?");

@@ -15,53 +15,137 @@ namespace {
 constexpr std::string_view kCourseId = "[1-9][0-9]{5,}";
 constexpr std::string_view kCharset = "<meta.+?charset=[^\\w]?([-\\w]+)";
 
-TEST(RegexObject, CourseIdPattern) {
-  const struct {
-    const char* name;
-    std::string subject;
-    long count;
-    std::string first;
-  } cases[] = {
-      {"address with an id", "http://host/course/1234567.htm", 1, "1234567"},
-      {"every further run is a match", "a1234567b9876543c012345678", 3, "1234567"},
-      {"no six digits", "http://host/course/12345.htm", 0, ""},
-      {"leading zero skipped", "0123456", 1, "123456"},
-      {"digits among Chinese",
-       "\xBF\xCE\xB3\xCC"
-       "200001\xB5\xDA",
-       1, "200001"},
-      {"empty subject", "", 0, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RegexObject regex;
-    EXPECT_TRUE(regex.execute(kCourseId, c.subject));
-    EXPECT_EQ(regex.match_count(), c.count);
-    EXPECT_EQ(regex.match_text(1), c.first);
-  }
-}
+// The engine behind RegexObject differs by platform; where the two legitimately disagree a
+// case says so and gives the other engine's result.
+constexpr bool kStdEngine = TORVANE_REGEX_STD_ENGINE;
 
-TEST(RegexObject, CharsetPattern) {
-  const struct {
-    const char* name;
-    std::string subject;
-    std::string charset;
-  } cases[] = {
-      {"capitals, case ignored", "<META CHARSET=UTF-8>", "UTF-8"},
-      {"quoted", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=\"gbk\">", "gbk"},
-      {"no quote", "<meta charset=big5>", "big5"},
-      {"broken over two lines", "<meta\ncharset=utf-8>", ""},
-      {"broken by a carriage return", "<meta\rcharset=utf-8>", ""},
-      {"two quote characters", "<meta charset=''utf-8>", ""},
-      {"no declaration", "<html><body>x</body></html>", ""},
-      {"Chinese before the tag", "\xD6\xD0\xCE\xC4<meta charset=windows-1252>", "windows-1252"},
-      {"word characters stay ASCII", "<meta charset=\xD6\xD0>", ""},
-  };
-  for (const auto& c : cases) {
+struct Flags {
+  bool case_sensitive = false;
+  bool multi_line = true;
+  bool global = true;
+  bool expand_quotes = false;
+};
+
+struct Found {
+  long count = 0;
+  std::string first{};  // match_text(1)
+  std::string group{};  // submatch_text(1, 1)
+};
+
+struct RegexCase {
+  const char* name;
+  std::string pattern;
+  std::string subject;
+  Flags flags;
+  Found found;
+  // Set where the C++ library's engine gives another result, with the reason.
+  const char* std_differs = nullptr;
+  Found on_std{};
+};
+
+const std::string kQuoted = "a" + std::string(kQuotePlaceholder) + "b";
+
+const RegexCase kCases[] = {
+    // The course-ID pattern on page addresses.
+    {"address with an id",
+     std::string(kCourseId),
+     "http://host/course/1234567.htm",
+     {},
+     {1, "1234567"}},
+    {"every further run is a match",
+     std::string(kCourseId),
+     "a1234567b9876543c012345678",
+     {},
+     {3, "1234567"}},
+    {"no six digits", std::string(kCourseId), "http://host/course/12345.htm", {}, {0, ""}},
+    {"leading zero skipped", std::string(kCourseId), "0123456", {}, {1, "123456"}},
+    {"digits among Chinese",
+     std::string(kCourseId),
+     "\xBF\xCE\xB3\xCC"
+     "200001\xB5\xDA",
+     {},
+     {1, "200001"}},
+    {"full-width digits are no digits",
+     std::string(kCourseId),
+     "\xA3\xB1\xA3\xB2\xA3\xB3\xA3\xB4\xA3\xB5\xA3\xB6",
+     {},
+     {0, ""}},
+    {"empty subject", std::string(kCourseId), "", {}, {0, ""}},
+    // The charset pattern on the head of a page.
+    {"capitals, case ignored",
+     std::string(kCharset),
+     "<META CHARSET=UTF-8>",
+     {},
+     {1, "<META CHARSET=UTF-8", "UTF-8"}},
+    {"quoted",
+     std::string(kCharset),
+     "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=\"gbk\">",
+     {},
+     {1, "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=\"gbk", "gbk"}},
+    {"no quote",
+     std::string(kCharset),
+     "<meta charset=big5>",
+     {},
+     {1, "<meta charset=big5", "big5"}},
+    {"broken over two lines", std::string(kCharset), "<meta\ncharset=utf-8>", {}, {0, ""}},
+    {"broken by a carriage return", std::string(kCharset), "<meta\rcharset=utf-8>", {}, {0, ""}},
+    {"two quote characters", std::string(kCharset), "<meta charset=''utf-8>", {}, {0, ""}},
+    {"no declaration", std::string(kCharset), "<html><body>x</body></html>", {}, {0, ""}},
+    {"Chinese before the tag",
+     std::string(kCharset),
+     "\xD6\xD0\xCE\xC4<meta charset=windows-1252>",
+     {},
+     {1, "<meta charset=windows-1252", "windows-1252"}},
+    {"word characters stay ASCII", std::string(kCharset), "<meta charset=\xD6\xD0>", {}, {0, ""}},
+    {"second declaration on the same line",
+     std::string(kCharset),
+     "<meta charset=utf-8><meta charset=big5>",
+     {},
+     {2, "<meta charset=utf-8", "utf-8"}},
+    // Options.
+    {"case kept when asked", "ab", "AB ab", {.case_sensitive = true}, {1, "ab"}},
+    {"case folding is ASCII only", "\xA3\xC1", "\xA3\xE1", {}, {0, ""}},
+    {"Greek letters keep their case", "\xA6\xC1", "\xA6\xA1\xA6\xC1", {}, {1, "\xA6\xC1"}},
+    {"multiline ^ after a line break", "^b", "a\nb", {}, {1, "b"}},
+    {"single-line ^ only at the start", "^b", "a\nb", {.multi_line = false}, {0, ""}},
+    {"single-line $ only at the very end", "a$", "a\n", {.multi_line = false}, {0, ""}},
+    {"first match only", "[0-9]", "1 2 3", {.global = false}, {1, "1"}},
+    {"empty matches step on by one unit", "x*", "ab", {}, {3, ""}},
+    {"\\u escape", "\\u4E2D", "\xD6\xD0", {}, {1, "\xD6\xD0"}},
+    {"\\d is ASCII",
+     "\\d+",
+     "\xA3\xB1"
+     "12",
+     {},
+     {1, "12"}},
+    {"\\s takes no full-width space",
+     "a\\sb",
+     "a\xA1\xA1"
+     "b a b",
+     {},
+     {1, "a b"}},
+    {"dot stops at CR and LF", "a.b", "a\rb a\nb a-b", {}, {1, "a-b"}},
+    {"group that took no part", "(a)(b)?", "a a", {}, {2, "a", "a"}},
+    // The quote placeholder.
+    {"placeholder expanded on request", kQuoted, "a\"b", {.expand_quotes = true}, {1, "a\"b"}},
+    {"placeholder kept by default", kQuoted, "a\"b", {}, {0, ""}},
+    {"placeholder matches itself", kQuoted, kQuoted, {}, {1, kQuoted}},
+    // Texts cross as UTF-16.
+    {"dot is one Chinese character", "^.$", "\xD6\xD0", {}, {1, "\xD6\xD0"}},
+    {"lead byte at the very end is one unit", "b.", "ab\xB0", {}, {1, "b?"}},
+    {"subject ends at its first zero byte", "b", std::string("a\0b", 3), {}, {0, ""}},
+};
+
+TEST(RegexObject, SharedTable) {
+  for (const RegexCase& c : kCases) {
     SCOPED_TRACE(c.name);
+    const Found& want = (kStdEngine && c.std_differs != nullptr) ? c.on_std : c.found;
     RegexObject regex;
-    EXPECT_TRUE(regex.execute(kCharset, c.subject));
-    EXPECT_EQ(regex.submatch_text(1, 1), c.charset);
+    EXPECT_TRUE(regex.execute(c.pattern, c.subject, c.flags.case_sensitive, c.flags.multi_line,
+                              c.flags.global, c.flags.expand_quotes));
+    EXPECT_EQ(regex.match_count(), want.count);
+    EXPECT_EQ(regex.match_text(1), want.first);
+    EXPECT_EQ(regex.submatch_text(1, 1), want.group);
   }
 }
 
@@ -102,24 +186,6 @@ TEST(RegexObject, IndicesOutsideTheCollection) {
   EXPECT_EQ(regex.submatch_text(2, 2), "");  // a group that took no part
 }
 
-TEST(RegexObject, Options) {
-  RegexObject regex;
-  ASSERT_TRUE(regex.execute("ab", "AB ab", true));
-  EXPECT_EQ(regex.match_count(), 1);
-  ASSERT_TRUE(regex.execute("^b", "a\nb"));
-  EXPECT_EQ(regex.match_count(), 1);
-  ASSERT_TRUE(regex.execute("^b", "a\nb", false, false));
-  EXPECT_EQ(regex.match_count(), 0);
-  ASSERT_TRUE(regex.execute("a$", "a\n", false, false));
-  EXPECT_EQ(regex.match_count(), 0);  // without Multiline "$" is the very end
-  ASSERT_TRUE(regex.execute("[0-9]", "1 2 3", false, true, false));
-  EXPECT_EQ(regex.match_count(), 1);
-  ASSERT_TRUE(regex.execute("x*", "ab"));
-  EXPECT_EQ(regex.match_count(), 3);  // empty matches step on by one unit
-  ASSERT_TRUE(regex.execute("\\u4E2D", "\xD6\xD0"));
-  EXPECT_EQ(regex.match_text(1), "\xD6\xD0");
-}
-
 // Where "^" and "$" match, shown by replacing every match with "|". A line break is one CR or
 // one LF, and a break at the very end is followed by an empty last line.
 TEST(RegexObject, LineAnchorsAroundLineBreaks) {
@@ -152,29 +218,10 @@ TEST(RegexObject, LineAnchorsAroundLineBreaks) {
   }
 }
 
-TEST(RegexObject, QuotePlaceholderOnRequest) {
-  const std::string pattern = "a" + std::string(kQuotePlaceholder) + "b";
+TEST(RegexObject, GetPatternGivesTheExpandedPattern) {
   RegexObject regex;
-  ASSERT_TRUE(regex.execute(pattern, "a\"b", false, true, true, true));
-  EXPECT_EQ(regex.match_count(), 1);
+  ASSERT_TRUE(regex.execute(kQuoted, "a\"b", false, true, true, true));
   EXPECT_EQ(regex.get_pattern(), "a\"b");
-  ASSERT_TRUE(regex.execute(pattern, "a\"b"));
-  EXPECT_EQ(regex.match_count(), 0);
-  ASSERT_TRUE(regex.execute(pattern, pattern));
-  EXPECT_EQ(regex.match_count(), 1);
-}
-
-TEST(RegexObject, MatchesOnUtf16Units) {
-  RegexObject regex;
-  // "." is one UTF-16 unit: one Chinese character, not one byte.
-  ASSERT_TRUE(regex.execute("^.$", "\xD6\xD0"));
-  EXPECT_EQ(regex.match_count(), 1);
-  // A lead byte at the very end of a subject becomes one replacement unit.
-  ASSERT_TRUE(regex.execute("b.", "ab\xB0"));
-  EXPECT_EQ(regex.match_text(1), "b?");
-  // The subject ends at its first zero byte.
-  ASSERT_TRUE(regex.execute("b", std::string("a\0b", 3)));
-  EXPECT_EQ(regex.match_count(), 0);
 }
 
 TEST(RegexObject, ReplaceMatches) {

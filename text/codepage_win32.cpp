@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: MIT
+// The conversions on Windows: the system's own MultiByteToWideChar and WideCharToMultiByte,
+// which replace what a code page lacks (and invalid input) by its default character.
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "text/codepage.h"
+
+namespace torvane::text {
+
+namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows strings are UTF-16");
+
+const wchar_t* as_wide(const char16_t* units) { return reinterpret_cast<const wchar_t*>(units); }
+wchar_t* as_wide(char16_t* units) { return reinterpret_cast<wchar_t*>(units); }
+
+// Lengths past what the system calls take are cut there; a 32-bit process holds no such text.
+int length_of(std::size_t size) { return static_cast<int>(std::min<std::size_t>(size, INT_MAX)); }
+
+// `bytes` (all of them, zeros included) in `code_page` as UTF-16; nothing when the system
+// knows no such code page.
+std::optional<std::u16string> decode(std::string_view bytes, UINT code_page) {
+  if (bytes.empty()) {
+    return IsValidCodePage(code_page) || code_page == CP_ACP ? std::optional(std::u16string())
+                                                             : std::nullopt;
+  }
+  const int n =
+      MultiByteToWideChar(code_page, 0, bytes.data(), length_of(bytes.size()), nullptr, 0);
+  if (n <= 0) {
+    return std::nullopt;
+  }
+  std::u16string out(static_cast<std::size_t>(n), u'\0');
+  const int written = MultiByteToWideChar(code_page, 0, bytes.data(), length_of(bytes.size()),
+                                          as_wide(out.data()), n);
+  out.resize(static_cast<std::size_t>(std::max(written, 0)));
+  return out;
+}
+
+// `units` (all of them) in `code_page`; empty when the system knows no such code page.
+std::string encode(std::u16string_view units, UINT code_page, DWORD flags) {
+  if (units.empty()) {
+    return {};
+  }
+  const int n = WideCharToMultiByte(code_page, flags, as_wide(units.data()),
+                                    length_of(units.size()), nullptr, 0, nullptr, nullptr);
+  if (n <= 0) {
+    return {};
+  }
+  std::string out(static_cast<std::size_t>(n), '\0');
+  const int written = WideCharToMultiByte(code_page, flags, as_wide(units.data()),
+                                          length_of(units.size()), out.data(), n, nullptr, nullptr);
+  out.resize(static_cast<std::size_t>(std::max(written, 0)));
+  return out;
+}
+
+std::u16string_view units_before_zero(std::u16string_view units) {
+  return units.substr(0, units.find(u'\0'));
+}
+
+// The code units of a UTF-16 buffer, low byte first, up to the first zero unit.
+std::u16string units_of(const Bytes& utf16) {
+  std::u16string units(utf16.size() / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    units[i] = static_cast<char16_t>(utf16[2 * i] | (utf16[2 * i + 1] << 8));
+  }
+  units.resize(units_before_zero(units).size());
+  return units;
+}
+
+Bytes bytes_of(std::u16string_view units, bool with_terminator) {
+  Bytes out;
+  out.reserve(units.size() * 2 + 2);
+  for (const char16_t unit : units) {
+    out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(unit >> 8));
+  }
+  if (with_terminator) {
+    out.push_back(0);
+    out.push_back(0);
+  }
+  return out;
+}
+
+// Character-set names as web pages declare them, with the code page the system knows each by.
+struct CharsetName {
+  std::string_view name;
+  UINT code_page;
+};
+constexpr std::array kCharsets = {
+    CharsetName{"utf-8", 65001},
+    CharsetName{"utf8", 65001},
+    CharsetName{"gbk", 936},
+    CharsetName{"gb2312", 936},
+    CharsetName{"x-gbk", 936},
+    CharsetName{"cp936", 936},
+    CharsetName{"windows-936", 936},
+    CharsetName{"gb18030", 54936},
+    CharsetName{"big5", 950},
+    CharsetName{"big5-hkscs", 950},
+    CharsetName{"cp950", 950},
+    CharsetName{"shift_jis", 932},
+    CharsetName{"shift-jis", 932},
+    CharsetName{"sjis", 932},
+    CharsetName{"x-sjis", 932},
+    CharsetName{"windows-31j", 932},
+    CharsetName{"cp932", 932},
+    CharsetName{"euc-jp", 20932},
+    CharsetName{"iso-2022-jp", 50220},
+    CharsetName{"euc-kr", 949},
+    CharsetName{"ks_c_5601-1987", 949},
+    CharsetName{"cp949", 949},
+    CharsetName{"koi8-r", 20866},
+    CharsetName{"koi8-u", 21866},
+    CharsetName{"us-ascii", 20127},
+    CharsetName{"ascii", 20127},
+    CharsetName{"iso-8859-1", 28591},
+    CharsetName{"latin1", 28591},
+    CharsetName{"iso-8859-2", 28592},
+    CharsetName{"iso-8859-3", 28593},
+    CharsetName{"iso-8859-4", 28594},
+    CharsetName{"iso-8859-5", 28595},
+    CharsetName{"iso-8859-6", 28596},
+    CharsetName{"iso-8859-7", 28597},
+    CharsetName{"iso-8859-8", 28598},
+    CharsetName{"iso-8859-9", 28599},
+    CharsetName{"iso-8859-13", 28603},
+    CharsetName{"iso-8859-15", 28605},
+    CharsetName{"windows-874", 874},
+    CharsetName{"tis-620", 874},
+    CharsetName{"windows-1250", 1250},
+    CharsetName{"windows-1251", 1251},
+    CharsetName{"windows-1252", 1252},
+    CharsetName{"windows-1253", 1253},
+    CharsetName{"windows-1254", 1254},
+    CharsetName{"windows-1255", 1255},
+    CharsetName{"windows-1256", 1256},
+    CharsetName{"windows-1257", 1257},
+    CharsetName{"windows-1258", 1258},
+};
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::optional<UINT> code_page_named(std::string_view name) {
+  for (const CharsetName& entry : kCharsets) {
+    if (std::ranges::equal(name, entry.name, [](char a, char b) { return ascii_lower(a) == b; })) {
+      return entry.code_page;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Bytes ansi_to_utf16(std::string_view text, bool drop_terminator) {
+  text = before_zero(text);
+  if (text.empty()) {
+    return {};
+  }
+  // The text with its terminating zero, so the size asked for includes the zero unit.
+  const Text terminated(text);
+  const int n = MultiByteToWideChar(kCodePageGbk, 0, terminated.c_str(), -1, nullptr, 0);
+  if (n <= 0) {
+    return {};
+  }
+  std::u16string units(static_cast<std::size_t>(n), u'\0');
+  MultiByteToWideChar(kCodePageGbk, 0, terminated.c_str(), -1, as_wide(units.data()), n);
+  Bytes out = bytes_of(units, false);
+  if (drop_terminator) {
+    out.resize(out.size() - 2);
+  }
+  return out;
+}
+
+Text utf16_to_ansi(const Bytes& utf16) { return u16_to_ansi(units_of(utf16)); }
+
+Text u16_to_ansi(std::u16string_view utf16) {
+  // A base character and its combining marks become the precomposed character where one
+  // exists, on this route only.
+  return text_from_bytes(encode(units_before_zero(utf16), kCodePageGbk, WC_COMPOSITECHECK));
+}
+
+Bytes text_to_utf16(std::string_view text, int code_page) {
+  const std::optional<std::u16string> units =
+      decode(before_zero(text), static_cast<UINT>(code_page));
+  return units ? bytes_of(*units, true) : Bytes();
+}
+
+Text utf16_to_text(const Bytes& utf16, int code_page) {
+  return text_from_bytes(encode(units_of(utf16), static_cast<UINT>(code_page), 0));
+}
+
+Text utf8_to_ansi(std::string_view utf8) {
+  return utf16_to_text(text_to_utf16(utf8, kCodePageUtf8), kCodePageGbk);
+}
+
+std::optional<std::u16string> charset_to_u16(std::string_view bytes, std::string_view name) {
+  const std::optional<UINT> code_page = code_page_named(name);
+  if (!code_page) {
+    return std::nullopt;
+  }
+  return decode(bytes, *code_page);
+}
+
+std::u16string gbk_to_u16(std::string_view gbk) {
+  return decode(gbk, kCodePageGbk).value_or(std::u16string());
+}
+
+Text u16_to_gbk(std::u16string_view utf16) { return encode(utf16, kCodePageGbk, 0); }
+
+std::string gbk_to_utf8(std::string_view gbk) { return u16_to_utf8(gbk_to_u16(gbk)); }
+
+std::string u16_to_utf8(std::u16string_view utf16) { return encode(utf16, kCodePageUtf8, 0); }
+
+Text utf8_to_gbk(std::string_view utf8) {
+  return u16_to_gbk(decode(utf8, kCodePageUtf8).value_or(std::u16string()));
+}
+
+}  // namespace torvane::text
