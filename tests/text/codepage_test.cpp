@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/wine_probe.h"
+
 namespace torvane::text {
 namespace {
 
@@ -63,7 +65,9 @@ TEST(Utf16ToAnsi, Table) {
       {"base and combining mark compose", units_le(u"e\u0301"), "\xA8\xA6"},
       {"combining mark without a composed form", units_le(u"q\u0301"), "q?"},
       {"right single quotation mark", units_le(u"\u2019"), "\xA1\xAF"},
-      {"characters ICU calls ignorable", units_le(u"a\u00AD\u200B\u2060\uFEFFb"), "a????b"},
+      // The system maps the soft hyphen to its nearest look-alike.
+      {"characters ICU calls ignorable", units_le(u"a\u00AD\u200B\u2060\uFEFFb"), "a????b",
+       "a-???b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,7 +114,7 @@ TEST(Utf8ToAnsi, Table) {
       {"stops at a zero byte", std::string("a\0b", 3), "a"},
       // U+00AD, U+200B, U+2060 and U+FEFF, which GBK lacks: one "?" each.
       {"ignorable characters are not dropped", "\xC2\xAD\xE2\x80\x8B\xE2\x81\xA0\xEF\xBB\xBF",
-       "????"},
+       "????", "-???"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,15 +137,27 @@ TEST(CharsetToU16, NamesWebPagesDeclare) {
     std::string bytes;
     std::u16string expected;
   } cases[] = {
-      {"GB2312", "\xD6\xD0", u"\u4E2D"},    {"gb18030", "\x81\x30\x81\x30", u"\u0080"},
-      {"Shift_JIS", "\x82\xA0", u"\u3042"}, {"euc-jp", "\xA4\xA2", u"\u3042"},
-      {"euc-kr", "\xB0\xA1", u"\uAC00"},    {"koi8-r", "\xC1", u"\u0430"},
-      {"windows-1251", "\xE0", u"\u0430"},  {"ISO-8859-15", "\xA4", u"\u20AC"},
+      // clang-format off
+      {"GB2312", "\xD6\xD0", u"\u4E2D"},
+      {"Shift_JIS", "\x82\xA0", u"\u3042"},
+      {"euc-jp", "\xA4\xA2", u"\u3042"},
+      {"euc-kr", "\xB0\xA1", u"\uAC00"},
+      {"koi8-r", "\xC1", u"\u0430"},
+      {"windows-1251", "\xE0", u"\u0430"},
+      {"ISO-8859-15", "\xA4", u"\u20AC"},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(charset_to_u16(c.bytes, c.name), c.expected);
   }
+}
+
+TEST(CharsetToU16, Gb18030) {
+  if (test::running_under_wine()) {
+    GTEST_SKIP() << "Wine's MultiByteToWideChar does not know code page 54936 (GB18030)";
+  }
+  EXPECT_EQ(charset_to_u16("\x81\x30\x81\x30", "gb18030"), std::u16string(u"\u0080"));
 }
 
 TEST(EdgeConversions, BadGbkIsReplacedNeverFatal) {
