@@ -16,14 +16,7 @@ namespace {
 
 QString utf8(const char* text) { return QString::fromUtf8(text); }
 
-// Five lines, one under the other; the last one is a fixed notice.
-constexpr const char* kLines[] = {
-    "Torvane 课程视频地址解析工具 1.0",
-    "程序编写：Torvane 开发组",
-    "官方网站：https://torvane.example.org",
-    "Torvane 学习工具系列之一，请勿用于任何商业用途",
-    "请支持正版，软件仅供学习研究使用 下载后请24小时内删除",
-};
+QRect box_rect(const window_texts::Box& box) { return {box.x, box.y, box.width, box.height}; }
 
 QLabel* picture_box(const char* name, const QString& resource, const QRect& box, QWidget* owner) {
   auto* label = new QLabel(owner);
@@ -40,8 +33,8 @@ QLabel* picture_box(const char* name, const QString& resource, const QRect& box,
 
 AboutWindow::AboutWindow(QWidget* owner) : QDialog(owner) {
   register_about_images();
-  setObjectName(utf8("关于"));
-  setWindowTitle(utf8("关于"));
+  setObjectName(utf8(window_texts::kAboutCaption));
+  setWindowTitle(utf8(window_texts::kAboutCaption));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
@@ -53,17 +46,18 @@ AboutWindow::AboutWindow(QWidget* owner) : QDialog(owner) {
   setPalette(colours);
   setAutoFillBackground(true);
 
-  picture_box("图片框1", QStringLiteral(":/about/torvane_banner.jpg"), QRect(8, 8, 192, 56), this);
+  picture_box("图片框1", QStringLiteral(":/about/torvane_banner.jpg"),
+              box_rect(window_texts::kBannerBox), this);
   QLabel* badge = picture_box("图片框2", QStringLiteral(":/about/torvane_badge.png"),
-                              QRect(200, 8, 184, 56), this);
+                              box_rect(window_texts::kBadgeBox), this);
   badge->setAutoFillBackground(true);
   badge->setPalette(colours);
 
   QStringList lines;
-  for (const char* line : kLines) lines << utf8(line);
+  for (const char* line : window_texts::kCreditLines) lines << utf8(line);
   auto* credits = new QLabel(lines.join(QLatin1Char('\n')), this);
   credits->setObjectName(utf8("透明标签1"));
-  credits->setGeometry(8, 80, 360, 88);
+  credits->setGeometry(box_rect(window_texts::kCreditsBox));
   credits->setWordWrap(true);
   credits->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   credits->setAttribute(Qt::WA_TranslucentBackground);
@@ -72,9 +66,9 @@ AboutWindow::AboutWindow(QWidget* owner) : QDialog(owner) {
   white.setColor(QPalette::WindowText, Qt::white);
   credits->setPalette(white);
 
-  auto* ok = new QPushButton(utf8("确定(&O)"), this);
+  auto* ok = new QPushButton(utf8(window_texts::kAboutOk), this);
   ok->setObjectName(utf8("按钮1"));
-  ok->setGeometry(312, 152, 72, 24);
+  ok->setGeometry(box_rect(window_texts::kAboutOkBox));
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }

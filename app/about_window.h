@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+#include "app/shell/window_texts.h"
+
 namespace torvane::app {
 
 // The credits and usage notice, a modal dialog made anew for every opening.
@@ -10,8 +12,11 @@ class AboutWindow : public QDialog {
   Q_OBJECT
 
  public:
-  static constexpr QSize kOuterSize{400, 211};
-  static inline const QColor kBackground{70, 69, 67};
+  static constexpr QSize kOuterSize{window_texts::kAboutOuterWidth,
+                                    window_texts::kAboutOuterHeight};
+  static inline const QColor kBackground{window_texts::kAboutBackgroundRed,
+                                         window_texts::kAboutBackgroundGreen,
+                                         window_texts::kAboutBackgroundBlue};
 
   explicit AboutWindow(QWidget* owner);
 

@@ -2,10 +2,9 @@
 #include "app/app_main.h"
 
 #include <QApplication>
-#include <cstdio>
-#include <cstdlib>
 
 #include "app/pending_events_hook.h"
+#include "app/shell/end_process.h"
 
 namespace torvane::app {
 
@@ -24,8 +23,7 @@ void run_program(int& argc, char** argv, ShellState state, course::BuildSettings
   if (after_start) after_start(*shell);
   QApplication::exec();
 
-  std::fflush(nullptr);
-  std::_Exit(0);
+  end_process_now(0);
 }
 
 }  // namespace torvane::app

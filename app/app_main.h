@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "app/app_shell.h"
-#include "app/shell_state.h"
+#include "app/shell/shell_state.h"
 #include "course/build_settings.h"
 
 namespace torvane::app {

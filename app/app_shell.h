@@ -1,20 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <thread>
-
-#include "app/list_commands.h"
 #include "app/main_window.h"
-#include "app/shell_state.h"
+#include "app/shell/program_shell.h"
+#include "app/shell/shell_state.h"
 #include "app/window_thread.h"
 #include "app/window_view.h"
 #include "course/build_settings.h"
-#include "course/parse_command.h"
 
 namespace torvane::app {
 
-// The running program: the main window, its view for the core, the parse workers, the list
-// commands, the About window and the start-up check, wired together.
+// The running Qt program: the main window and its view for the core, wired to the shell that
+// both windows share, with the Qt clipboard and the About window.
 class AppShell {
  public:
   AppShell(ShellState state, course::BuildSettings settings);
@@ -29,23 +26,19 @@ class AppShell {
 
   MainWindow& window() { return window_; }
   WindowView& view() { return view_; }
-  course::ParseWorkers& parse_workers() { return parse_workers_; }
+  course::ParseWorkers& parse_workers() { return shell_.parse_workers(); }
   // Blocks until the start-up check has returned (tests).
-  void wait_for_startup_check();
+  void wait_for_startup_check() { shell_.wait_for_startup_check(); }
 
   void parse_command();
   void show_list_menu(const QPoint& global_position);
   void open_about_window();
 
  private:
-  ShellState state_;
-  course::BuildSettings settings_;
   MainWindow window_;
   WindowThread window_thread_;
   WindowView view_;
-  course::ParseWorkers parse_workers_;
-  ListCommands list_commands_;
-  std::thread startup_thread_;
+  ProgramShell shell_;
 };
 
 }  // namespace torvane::app

@@ -1,19 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/app_main.h"
+#include "app/shell/program_globals.h"
 #include "course/build_settings.h"
-#include "course/software_info.h"
-#include "text/text_types.h"
-
-namespace {
-
-// The program's shared state, alive until the process ends.
-torvane::course::SoftwareInfo software_info;
-torvane::text::Text course_id;
-bool check_all_next = false;
-
-}  // namespace
 
 int main(int argc, char** argv) {
-  torvane::app::run_program(argc, argv, {software_info, course_id, check_all_next},
+  torvane::app::run_program(argc, argv, torvane::app::program_globals(),
                             torvane::course::default_build_settings());
 }

@@ -12,31 +12,21 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
-#include "app/list_menu_items.h"
 #include "app/outer_size.h"
+#include "app/shell/list_menu_items.h"
+#include "app/shell/window_texts.h"
 
 namespace torvane::app {
 namespace {
 
 QString utf8(const char* text) { return QString::fromUtf8(text); }
 
-struct Column {
-  const char* title;
-  int width;
-};
-
-constexpr Column kColumns[MainWindow::kColumnCount] = {
-    {"编号", 50},        {"课程名", 150},     {"课程ID", 80},
-    {"flv标清下载", 80}, {"flv高清下载", 80}, {"flv超清下载", 80},
-    {"mp4标清下载", 80}, {"mp4高清下载", 80}, {"mp4超清下载", 80},
-};
-
-constexpr int kStatusPartWidth = 250;
+QRect box_rect(const window_texts::Box& box) { return {box.x, box.y, box.width, box.height}; }
 
 }  // namespace
 
 MainWindow::MainWindow() {
-  setWindowTitle(utf8("Torvane"));
+  setWindowTitle(utf8(window_texts::kCaption));
   // A fixed frame with a system menu and a minimise button, never maximised.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -52,26 +42,26 @@ void MainWindow::build_controls() {
   client->setObjectName(utf8("client"));
   setCentralWidget(client);
 
-  auto* label = new QLabel(utf8("页面地址"), client);
+  auto* label = new QLabel(utf8(window_texts::kAddressLabel), client);
   label->setObjectName(utf8("标签1"));
-  label->setGeometry(8, 8, 56, 24);
+  label->setGeometry(box_rect(window_texts::kAddressLabelBox));
 
   address_box_ = new QLineEdit(client);
   address_box_->setObjectName(utf8("编辑框_视频地址"));
-  address_box_->setGeometry(64, 6, 320, 24);
+  address_box_->setGeometry(box_rect(window_texts::kAddressBoxBox));
   // Locked until the start-up check has read the announcement page.
   address_box_->setEnabled(false);
 
-  parse_button_ = new QPushButton(utf8("解析"), client);
+  parse_button_ = new QPushButton(utf8(window_texts::kParseButton), client);
   parse_button_->setObjectName(utf8("按钮_解析"));
-  parse_button_->setGeometry(391, 5, 96, 32);
+  parse_button_->setGeometry(box_rect(window_texts::kParseButtonBox));
 
   auto* tabs = new QTabWidget(client);
   tabs->setObjectName(utf8("选择夹1"));
-  tabs->setGeometry(0, 48, 488, 328);
+  tabs->setGeometry(box_rect(window_texts::kTabsBox));
   auto* page = new QWidget();
-  page->setObjectName(utf8("批量解析"));
-  tabs->addTab(page, utf8("批量解析"));
+  page->setObjectName(utf8(window_texts::kTabPage));
+  tabs->addTab(page, utf8(window_texts::kTabPage));
   build_result_list(page);
 
   setTabOrder(address_box_, parse_button_);
@@ -81,7 +71,7 @@ void MainWindow::build_controls() {
 void MainWindow::build_result_list(QWidget* page) {
   result_list_ = new QTableWidget(0, kColumnCount, page);
   result_list_->setObjectName(utf8("超级列表框_批量解析列表"));
-  result_list_->setGeometry(9, 26, 472, 270);
+  result_list_->setGeometry(box_rect(window_texts::kResultListBox));
   result_list_->setFrameShape(QFrame::StyledPanel);
   result_list_->setFrameShadow(QFrame::Sunken);
   result_list_->setShowGrid(true);
@@ -100,10 +90,11 @@ void MainWindow::build_result_list(QWidget* page) {
   header->setStretchLastSection(false);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (int column = 0; column < kColumnCount; ++column) {
-    auto* title = new QTableWidgetItem(utf8(kColumns[column].title));
+    const window_texts::ListColumn& spec = window_texts::kListColumns[column];
+    auto* title = new QTableWidgetItem(utf8(spec.title));
     title->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     result_list_->setHorizontalHeaderItem(column, title);
-    result_list_->setColumnWidth(column, kColumns[column].width);
+    result_list_->setColumnWidth(column, spec.width);
   }
   QPalette colours = result_list_->palette();
   colours.setColor(QPalette::Base, Qt::white);
@@ -118,13 +109,12 @@ void MainWindow::build_status_line() {
   auto* bar = new QStatusBar(this);
   bar->setObjectName(utf8("状态条_提示"));
   bar->setSizeGripEnabled(false);
-  const char* initial[2] = {"软件提示：", "软件版本：1.0 最新版本"};
   for (int part = 0; part < 2; ++part) {
-    auto* label = new QLabel(utf8(initial[part]), bar);
+    auto* label = new QLabel(utf8(window_texts::kInitialStatus[part]), bar);
     label->setObjectName(QStringLiteral("part%1").arg(part));
     // Two parts of 250 pixels; the second is cut at the window's edge, as a status bar is.
-    label->setMinimumWidth(part == 0 ? kStatusPartWidth : 0);
-    label->setMaximumWidth(kStatusPartWidth);
+    label->setMinimumWidth(part == 0 ? window_texts::kStatusPartWidth : 0);
+    label->setMaximumWidth(window_texts::kStatusPartWidth);
     bar->addWidget(label, part == 0 ? 0 : 1);
     status_parts_[part] = label;
   }
@@ -132,14 +122,14 @@ void MainWindow::build_status_line() {
 }
 
 void MainWindow::build_menus() {
-  QMenu* menu = menuBar()->addMenu(utf8("菜单"));
-  menu->setObjectName(utf8("菜单"));
-  about_action_ = menu->addAction(utf8("关于(&A)"));
-  about_action_->setObjectName(utf8("关于(&A)"));
+  QMenu* menu = menuBar()->addMenu(utf8(window_texts::kMenu));
+  menu->setObjectName(utf8(window_texts::kMenu));
+  about_action_ = menu->addAction(utf8(window_texts::kAboutItem));
+  about_action_->setObjectName(utf8(window_texts::kAboutItem));
 
   // Never in the menu bar: it only pops up over the result list.
-  list_menu_ = new QMenu(utf8("右键菜单"), this);
-  list_menu_->setObjectName(utf8("右键菜单"));
+  list_menu_ = new QMenu(utf8(window_texts::kListMenu), this);
+  list_menu_->setObjectName(utf8(window_texts::kListMenu));
   QMenu* submenu = nullptr;
   const char* submenu_title = nullptr;
   for (const ListMenuItem& item : list_menu_items()) {

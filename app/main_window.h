@@ -3,6 +3,8 @@
 
 #include <QMainWindow>
 
+#include "app/shell/window_texts.h"
+
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -17,8 +19,8 @@ class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  static constexpr int kColumnCount = 9;
-  static constexpr QSize kOuterSize{498, 453};
+  static constexpr int kColumnCount = window_texts::kColumnCount;
+  static constexpr QSize kOuterSize{window_texts::kOuterWidth, window_texts::kOuterHeight};
 
   MainWindow();
 

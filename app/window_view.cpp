@@ -9,10 +9,10 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
-#include <cstdio>
-#include <cstdlib>
 
 #include "app/qt_text.h"
+#include "app/shell/end_process.h"
+#include "app/shell/window_texts.h"
 
 namespace torvane::app {
 namespace {
@@ -149,11 +149,12 @@ void WindowView::set_address_box_enabled(bool enabled) {
 
 void WindowView::show_message_box(const Text& message, const Text& title) {
   const auto make_box = [&] {
-    const QString caption = title.empty() ? QString::fromUtf8("信息：") : to_qstring(title);
+    const QString caption =
+        title.empty() ? QString::fromUtf8(window_texts::kDefaultMessageTitle) : to_qstring(title);
     auto* box = new QMessageBox(QMessageBox::NoIcon, caption, to_qstring(message), QMessageBox::Ok);
     box->setObjectName(QStringLiteral("message_box"));
     // Named here as well, so the button reads right even without Qt's translations.
-    box->button(QMessageBox::Ok)->setText(QString::fromUtf8("确定"));
+    box->button(QMessageBox::Ok)->setText(QString::fromUtf8(window_texts::kMessageOk));
     box->setAttribute(Qt::WA_DeleteOnClose);
     return box;
   };
@@ -175,9 +176,6 @@ void WindowView::open_in_browser(const Text& address) {
   run_in_window([&] { QDesktopServices::openUrl(QUrl(to_qstring(address), QUrl::TolerantMode)); });
 }
 
-void WindowView::end_process(int exit_code) {
-  std::fflush(nullptr);
-  std::_Exit(exit_code);
-}
+void WindowView::end_process(int exit_code) { end_process_now(exit_code); }
 
 }  // namespace torvane::app

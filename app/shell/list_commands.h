@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "app/list_menu_items.h"
+#include "app/shell/list_menu_items.h"
 #include "course/main_view.h"
 
 namespace torvane::app {

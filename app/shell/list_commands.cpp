@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/list_commands.h"
+#include "app/shell/list_commands.h"
 
 #include <string_view>
 #include <utility>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/list_menu_items.h"
+#include "app/shell/list_menu_items.h"
 
 namespace torvane::app {
 namespace {

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#include "app/shell/program_shell.h"
+
+#include <optional>
+#include <utility>
+
+#include "app/shell/list_menu_items.h"
+#include "course/startup_check.h"
+
+namespace torvane::app {
+
+ProgramShell::ProgramShell(course::MainView& view, ShellState state, course::BuildSettings settings,
+                           ListCommands::Clipboard clipboard)
+    : view_(view),
+      state_(state),
+      settings_(std::move(settings)),
+      parse_workers_(view_, state_.software_info, settings_),
+      list_commands_(view_, state_.check_all_next, std::move(clipboard)) {}
+
+ProgramShell::~ProgramShell() {
+  wait_for_startup_check();
+  parse_workers_.wait_idle();
+}
+
+void ProgramShell::start() {
+  startup_thread_ = std::thread(
+      [this] { course::startup_check(view_, state_.software_info, settings_.announcement_url); });
+  state_.check_all_next = true;
+}
+
+void ProgramShell::wait_for_startup_check() {
+  if (startup_thread_.joinable()) startup_thread_.join();
+}
+
+void ProgramShell::parse_command(std::string_view address) {
+  if (std::optional<text::Text> id = parse_workers_.parse_command(address)) {
+    state_.course_id = std::move(*id);
+  }
+}
+
+bool ProgramShell::list_menu_may_open() { return view_.current_row() != -1; }
+
+void ProgramShell::run_list_command(std::size_t item) {
+  const auto items = list_menu_items();
+  if (item < items.size()) list_commands_.run(items[item]);
+}
+
+}  // namespace torvane::app

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <thread>
+
+#include "app/shell/list_commands.h"
+#include "app/shell/shell_state.h"
+#include "course/build_settings.h"
+#include "course/main_view.h"
+#include "course/parse_command.h"
+
+namespace torvane::app {
+
+// What both windows do alike once their widgets stand: the start-up check on a thread of its
+// own, the parse command with its workers, and the right-click menu's commands. A window calls
+// these from its own thread and reaches the core through its `MainView`.
+class ProgramShell {
+ public:
+  ProgramShell(course::MainView& view, ShellState state, course::BuildSettings settings,
+               ListCommands::Clipboard clipboard);
+  // For tests: joins the start-up check and waits for the parse workers; the window must have
+  // released every thread waiting on it first. The program itself never gets here.
+  ~ProgramShell();
+  ProgramShell(const ProgramShell&) = delete;
+  ProgramShell& operator=(const ProgramShell&) = delete;
+
+  // Once the window is shown: starts the start-up check and arms "全选/反选" to check all.
+  void start();
+  // The parse button: a course ID in the address starts a worker and becomes `course_id`.
+  void parse_command(std::string_view address);
+  // Whether a right click may open the list menu: only while a row is current.
+  bool list_menu_may_open();
+  // The command of the list menu's item at this place of list_menu_items().
+  void run_list_command(std::size_t item);
+
+  course::ParseWorkers& parse_workers() { return parse_workers_; }
+  // Blocks until the start-up check has returned (tests).
+  void wait_for_startup_check();
+
+  // Where a list menu opens, relative to the pointer.
+  static constexpr int kListMenuOffset = 3;
+
+ private:
+  course::MainView& view_;
+  ShellState state_;
+  course::BuildSettings settings_;
+  course::ParseWorkers parse_workers_;
+  ListCommands list_commands_;
+  std::thread startup_thread_;
+};
+
+}  // namespace torvane::app

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+
+// The texts both windows show, in UTF-8 (each window converts them at its own edge), and the
+// places and sizes of their controls, in pixels of the client area.
+namespace torvane::app::window_texts {
+
+struct Box {
+  int x;
+  int y;
+  int width;
+  int height;
+};
+
+// Main window.
+inline constexpr const char* kCaption = "Torvane";
+inline constexpr int kOuterWidth = 498;
+inline constexpr int kOuterHeight = 453;
+inline constexpr const char* kAddressLabel = "页面地址";  // 标签1
+inline constexpr Box kAddressLabelBox{8, 8, 56, 24};
+inline constexpr Box kAddressBoxBox{64, 6, 320, 24};  // 编辑框_视频地址
+inline constexpr const char* kParseButton = "解析";   // 按钮_解析
+inline constexpr Box kParseButtonBox{391, 5, 96, 32};
+inline constexpr Box kTabsBox{0, 48, 488, 328};  // 选择夹1
+inline constexpr const char* kTabPage = "批量解析";
+inline constexpr Box kResultListBox{9, 26, 472, 270};  // 超级列表框_批量解析列表, on the page
+
+struct ListColumn {
+  const char* title;
+  int width;
+};
+inline constexpr int kColumnCount = 9;
+inline constexpr std::array<ListColumn, kColumnCount> kListColumns{{
+    {"编号", 50},
+    {"课程名", 150},
+    {"课程ID", 80},
+    {"flv标清下载", 80},
+    {"flv高清下载", 80},
+    {"flv超清下载", 80},
+    {"mp4标清下载", 80},
+    {"mp4高清下载", 80},
+    {"mp4超清下载", 80},
+}};
+
+// 状态条_提示: two parts of 250 pixels.
+inline constexpr int kStatusPartWidth = 250;
+inline constexpr std::array<const char*, 2> kInitialStatus{"软件提示：", "软件版本：1.0 最新版本"};
+
+inline constexpr const char* kMenu = "菜单";
+inline constexpr const char* kAboutItem = "关于(&A)";
+inline constexpr const char* kListMenu = "右键菜单";
+
+// Message boxes.
+inline constexpr const char* kDefaultMessageTitle = "信息：";
+inline constexpr const char* kMessageOk = "确定";
+
+// About window.
+inline constexpr const char* kAboutCaption = "关于";
+inline constexpr int kAboutOuterWidth = 400;
+inline constexpr int kAboutOuterHeight = 211;
+inline constexpr int kAboutBackgroundRed = 70;
+inline constexpr int kAboutBackgroundGreen = 69;
+inline constexpr int kAboutBackgroundBlue = 67;
+inline constexpr Box kBannerBox{8, 8, 192, 56};    // 图片框1
+inline constexpr Box kBadgeBox{200, 8, 184, 56};   // 图片框2
+inline constexpr Box kCreditsBox{8, 80, 360, 88};  // 透明标签1
+inline constexpr std::array<const char*, 5> kCreditLines{
+    "Torvane 课程视频地址解析工具 1.0",
+    "程序编写：Torvane 开发组",
+    "官方网站：https://torvane.example.org",
+    "Torvane 学习工具系列之一，请勿用于任何商业用途",
+    "请支持正版，软件仅供学习研究使用 下载后请24小时内删除",
+};
+inline constexpr const char* kAboutOk = "确定(&O)";  // 按钮1
+inline constexpr Box kAboutOkBox{312, 152, 72, 24};
+
+}  // namespace torvane::app::window_texts
