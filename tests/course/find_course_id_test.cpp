@@ -37,5 +37,15 @@ TEST(FindCourseId, Table) {
   }
 }
 
+// Only an address's first 2083 bytes are searched, however much text the box holds.
+TEST(FindCourseId, LongTextIsSearchedOnlyAtItsStart) {
+  const std::string run_of_digits(20000, '7');
+  const std::optional<std::string> id = find_course_id(run_of_digits);
+  ASSERT_TRUE(id.has_value());
+  EXPECT_EQ(id->size(), 2083u);
+  EXPECT_EQ(find_course_id(std::string(2083, 'x') + "1234567"), std::nullopt);
+  EXPECT_EQ(find_course_id(std::string(2076, 'x') + "1234567"), "1234567");
+}
+
 }  // namespace
 }  // namespace torvane::course
