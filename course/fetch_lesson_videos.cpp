@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include <thread>
+
 #include "course/dwr_call.h"
 #include "course/video_addresses.h"
-#include "http/web_request.h"
 #include "text/text_between.h"
 #include "text/unescape_unicode.h"
 
@@ -29,11 +30,13 @@ VideoAddresses read_video_addresses(std::string_view answer) {
 }
 
 VideoAddresses fetch_lesson_videos(std::string_view lesson_id, std::string_view course_id,
-                                   std::string_view platform_host, Text* status_text) {
-  const Text answer = http::web_request(
-      lesson_video_address(platform_host), http::kPost, build_lesson_body(lesson_id, course_id),
-      nullptr, nullptr, {}, nullptr, false, {}, {}, {}, {}, {}, 0, nullptr, status_text);
-  return read_video_addresses(answer);
+                                   std::string_view platform_host, Text* status_text,
+                                   const FetchOptions& options) {
+  if (options.pause.count() > 0) std::this_thread::sleep_for(options.pause);
+  CallResult call = send_platform_call(lesson_video_address(platform_host),
+                                       build_lesson_body(lesson_id, course_id), options);
+  if (status_text != nullptr) *status_text = std::move(call.status_text);
+  return read_video_addresses(call.answer);
 }
 
 }  // namespace torvane::course

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "course/fetch_options.h"
 #include "text/text_types.h"
 
 namespace torvane::course {
@@ -29,6 +30,7 @@ VideoAddresses read_video_addresses(std::string_view answer);
 [[nodiscard]] VideoAddresses fetch_lesson_videos(std::string_view lesson_id,
                                                  std::string_view course_id,
                                                  std::string_view platform_host,
-                                                 Text* status_text = nullptr);
+                                                 Text* status_text = nullptr,
+                                                 const FetchOptions& options = {});
 
 }  // namespace torvane::course

@@ -7,7 +7,7 @@
 namespace torvane::tools {
 namespace {
 
-enum class CourseKind { ordinary, large, bench, awkward, server_error, missing_fields };
+enum class CourseKind { ordinary, large, bench, awkward, server_error, missing_fields, paid };
 
 // What a course is made of, computed from its ID alone; lessons are built from it one by one.
 struct CourseShape {
@@ -88,8 +88,9 @@ std::optional<CourseShape> shape_of(std::string_view course_id) {
     shape.kind = CourseKind::missing_fields;
     shape.chapter_sizes = {4};
   } else {
-    shape.kind =
-        course_id == kServerErrorCourseId ? CourseKind::server_error : CourseKind::ordinary;
+    shape.kind = course_id == kServerErrorCourseId ? CourseKind::server_error
+                 : course_id == kPaidCourseId      ? CourseKind::paid
+                                                   : CourseKind::ordinary;
     const int chapters = 3 + static_cast<int>(shape.seed % 3);
     for (int c = 0; c < chapters; ++c) {
       shape.chapter_sizes.push_back(2 + static_cast<int>((shape.seed >> (8 + 4 * c)) % 4));
@@ -147,6 +148,8 @@ std::string course_title(const CourseShape& shape) {
       return "服务器出错的课程";
     case CourseKind::missing_fields:
       return "缺少视频地址的课程";
+    case CourseKind::paid:
+      return "付费课程（需登录）";
     case CourseKind::ordinary:
       break;
   }

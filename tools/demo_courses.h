@@ -23,6 +23,9 @@ inline constexpr std::string_view kBenchCourseId = "2000200";
 inline constexpr std::string_view kAwkwardNamesCourseId = "3000001";
 // Its outline call answers HTTP 500 with an HTML error page.
 inline constexpr std::string_view kServerErrorCourseId = "5000500";
+// A paid course: its outline is listed to anyone, but its lesson answers hold addresses and
+// its videos are served only to a signed-in request (see tools/demo_sign_in.h).
+inline constexpr std::string_view kPaidCourseId = "6000601";
 // Four lessons: lesson 2 has no flv-hd, flv-sd or mp4-sd address, lesson 3 has none at all.
 inline constexpr std::string_view kMissingFieldsCourseId = "4000404";
 
@@ -67,6 +70,8 @@ class DemoCourse {
   const std::string& title() const { return title_; }  // UTF-8
   // True when the outline call of this course fails on the server.
   bool outline_fails() const { return outline_fails_; }
+  // True when its lesson addresses and videos are only for signed-in requests.
+  static bool needs_sign_in(std::string_view course_id) { return course_id == kPaidCourseId; }
   const std::vector<DemoChapter>& chapters() const { return chapters_; }
   int lesson_count() const;
 

@@ -156,8 +156,8 @@ HttpResponse answer_outline_call(std::string_view body, LineEnding ending) {
   return script_response(outline_reply(*course, call->batch_id, call->call_id, ending));
 }
 
-HttpResponse answer_lesson_call(std::string_view body, std::string_view base_url,
-                                LineEnding ending) {
+HttpResponse answer_lesson_call(std::string_view body, std::string_view base_url, LineEnding ending,
+                                bool signed_in) {
   std::string reply;
   const auto call = read_plain_call(body, "LessonLearnBean", "getVideoLearnInfo", ending, reply);
   if (!call) return script_response(std::move(reply));
@@ -168,11 +168,12 @@ HttpResponse answer_lesson_call(std::string_view body, std::string_view base_url
         call->batch_id, call->call_id, "Expected (string lessonId, string courseId)", ending));
   }
   const auto lesson_id = parse_int64(*lesson_text);
-  const auto lesson = lesson_id ? DemoCourse::find_lesson(*course_id, *lesson_id) : std::nullopt;
+  auto lesson = lesson_id ? DemoCourse::find_lesson(*course_id, *lesson_id) : std::nullopt;
   if (!lesson) {
     return script_response(dwr_exception_reply(call->batch_id, call->call_id,
                                                "No such lesson in this course", ending));
   }
+  if (DemoCourse::needs_sign_in(*course_id) && !signed_in) lesson->has_video.fill(false);
   return script_response(
       lesson_reply(*lesson, *course_id, base_url, call->batch_id, call->call_id, ending));
 }

@@ -34,8 +34,9 @@ std::string lesson_reply(const DemoLesson& lesson, std::string_view course_id,
 // outline fails gets a 500 page.
 HttpResponse answer_outline_call(std::string_view body, LineEnding ending);
 
-// Answers a POST body sent to the lesson endpoint.
-HttpResponse answer_lesson_call(std::string_view body, std::string_view base_url,
-                                LineEnding ending);
+// Answers a POST body sent to the lesson endpoint. A lesson of a course that needs signing in
+// gets null addresses unless `signed_in`.
+HttpResponse answer_lesson_call(std::string_view body, std::string_view base_url, LineEnding ending,
+                                bool signed_in = false);
 
 }  // namespace torvane::tools

@@ -30,11 +30,14 @@ class DemoSite {
   const std::string& base_url() const { return base_url_; }
 
  private:
-  HttpResponse respond_get(std::string_view path) const;
-  HttpResponse respond_video(std::string_view rest) const;
+  HttpResponse respond_get(const HttpRequest& request) const;
+
+  HttpResponse respond_video(std::string_view rest, bool has_session) const;
 
   DemoSiteOptions options_;
   std::string base_url_;
+  // Set on the outline answer to a signed-in request; the paid course's lesson answers need it.
+  std::string lesson_token_;
 };
 
 }  // namespace torvane::tools

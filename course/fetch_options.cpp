@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+#include "course/fetch_options.h"
+
+#include <algorithm>
+#include <random>
+#include <thread>
+
+#include "http/web_request.h"
+
+namespace torvane::course {
+namespace {
+
+constexpr std::chrono::milliseconds kLongestBackOff{30000};
+
+std::string lower_ascii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool host_bypasses_proxy(std::string_view host, std::string_view no_proxy) {
+  while (!no_proxy.empty()) {
+    const std::size_t comma = no_proxy.find(',');
+    std::string entry = lower_ascii(trimmed(no_proxy.substr(0, comma)));
+    no_proxy.remove_prefix(comma == std::string_view::npos ? no_proxy.size() : comma + 1);
+    if (entry == "*") return true;
+    if (!entry.empty() && entry.front() == '.') entry.erase(0, 1);
+    if (entry.empty()) continue;
+    if (host == entry) return true;
+    if (host.size() > entry.size() && host.ends_with(entry) &&
+        host[host.size() - entry.size() - 1] == '.') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Splits "user:password@host:port" into its credentials and the proxy address.
+struct ProxyParts {
+  std::string address;
+  std::string user;
+  std::string password;
+};
+ProxyParts split_proxy(std::string_view proxy) {
+  ProxyParts parts;
+  const std::size_t at = proxy.rfind('@');
+  if (at == std::string_view::npos) {
+    parts.address = proxy;
+    return parts;
+  }
+  const std::string_view credentials = proxy.substr(0, at);
+  const std::size_t colon = credentials.find(':');
+  parts.user = credentials.substr(0, colon);
+  if (colon != std::string_view::npos) parts.password = credentials.substr(colon + 1);
+  parts.address = proxy.substr(at + 1);
+  return parts;
+}
+
+std::chrono::milliseconds back_off(std::chrono::milliseconds first, int retry) {
+  thread_local std::mt19937 random{std::random_device{}()};
+  auto wait = first;
+  for (int i = 1; i < retry && wait < kLongestBackOff; ++i) wait *= 2;
+  wait = std::min(wait, kLongestBackOff);
+  // Between half and all of the doubled wait, so clients that failed together spread out.
+  std::uniform_real_distribution<double> share(0.5, 1.0);
+  return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(
+      static_cast<double>(wait.count()) * share(random)));
+}
+
+}  // namespace
+
+std::string ProxySettings::for_url(std::string_view url) const {
+  const std::optional<http::CookieTarget> target = http::cookie_target(url);
+  if (!target) return {};
+  const std::string& proxy = target->secure ? https : http;
+  if (proxy.empty() || host_bypasses_proxy(target->host, no_proxy)) return {};
+  return proxy;
+}
+
+bool is_retryable_status(std::string_view status_text) {
+  if (status_text.size() < 3 || (status_text.size() > 3 && status_text[3] != ' ')) return false;
+  const std::string_view code = status_text.substr(0, 3);
+  if (code == "711" || code == "712" || code == "713" || code == "429") return true;
+  return code[0] == '5' && code[1] >= '0' && code[1] <= '9' && code[2] >= '0' && code[2] <= '9';
+}
+
+CallResult send_platform_call(std::string_view url, std::string_view body,
+                              const FetchOptions& options) {
+  const ProxyParts proxy = split_proxy(options.proxy.for_url(url));
+  CallResult result;
+  for (;;) {
+    ++result.attempts;
+    result.status_text.clear();
+    if (options.cookies == nullptr) {
+      result.answer = http::web_request(url, http::kPost, body, nullptr, nullptr, {}, nullptr,
+                                        false, {}, {}, proxy.address, proxy.user, proxy.password,
+                                        options.timeout_seconds, nullptr, &result.status_text);
+    } else {
+      Text jar = options.cookies->jar_for(url);
+      Text set_now;
+      result.answer = http::web_request(url, http::kPost, body, &jar, &set_now, {}, nullptr, false,
+                                        {}, {}, proxy.address, proxy.user, proxy.password,
+                                        options.timeout_seconds, nullptr, &result.status_text);
+      options.cookies->absorb(url, set_now);
+    }
+    if (result.attempts > options.retries || !is_retryable_status(result.status_text)) {
+      return result;
+    }
+    std::this_thread::sleep_for(back_off(options.retry_delay, result.attempts));
+  }
+}
+
+}  // namespace torvane::course

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "http/cookie_store.h"
+#include "text/text_types.h"
+
+namespace torvane::course {
+
+using text::Text;
+
+// Which proxy a platform request goes through. Proxies are "host:port", optionally with
+// "user:password@" in front; empty means a direct connection.
+struct ProxySettings {
+  std::string http;   // for http:// addresses
+  std::string https;  // for https:// addresses
+  // Hosts reached directly: names or suffixes separated by ',' (".example.org" and
+  // "example.org" both cover its subdomains), or "*" for all.
+  std::string no_proxy;
+
+  // The proxy for a request to `url`, or empty.
+  std::string for_url(std::string_view url) const;
+};
+
+// How the platform requests of a run are made. The defaults are the window's: no cookie jar,
+// no proxy, the request engine's 30 s time-out, no retry, no pause, one request at a time.
+struct FetchOptions {
+  // Cookies sent with each request that they match, and updated from what the answers set.
+  // Null: no jar, so no cookie is sent or kept. Not owned.
+  http::CookieStore* cookies = nullptr;
+  ProxySettings proxy;
+  int timeout_seconds = 0;  // 0: the request engine's default
+  // Further attempts for a request that failed in transport or got a 5xx or 429 status.
+  int retries = 0;
+  // Wait before the first retry; each further one doubles it, with random jitter.
+  std::chrono::milliseconds retry_delay{1000};
+  // Wait before every lesson request.
+  std::chrono::milliseconds pause{0};
+  // Lesson requests in flight at once.
+  int jobs = 1;
+};
+
+inline constexpr int kMaxJobs = 16;
+
+// What one platform call gave.
+struct CallResult {
+  Text answer;       // the response text, empty on failure
+  Text status_text;  // status code and reason, or the request engine's numbered message
+  int attempts = 0;
+};
+
+// Whether a call's status is worth another attempt: a send, receive or read failure, a server
+// error (5xx) or "too many requests" (429).
+bool is_retryable_status(std::string_view status_text);
+
+// One POST of `body` to `url` with the options' jar, proxy, time-out and retries.
+CallResult send_platform_call(std::string_view url, std::string_view body,
+                              const FetchOptions& options);
+
+}  // namespace torvane::course

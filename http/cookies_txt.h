@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "http/cookie_store.h"
+
+namespace torvane::http {
+
+struct CookiesTxt {
+  std::vector<StoredCookie> cookies;
+  int error_line = 0;  // 1-based line of the first malformed line; 0 when all were read
+  std::string error;   // what was wrong with it
+};
+
+// Reads a cookies.txt file as browsers export it (UTF-8, LF or CR LF): per line seven TAB
+// separated fields (domain, subdomains TRUE/FALSE, path, secure TRUE/FALSE, expiry in Unix
+// seconds with 0 for a session cookie, name, value). Lines starting with '#' are comments,
+// except that a "#HttpOnly_" prefix marks a cookie; blank lines are skipped. Names and values
+// come out as GBK text. Reading stops at the first malformed line.
+[[nodiscard]] CookiesTxt read_cookies_txt(std::string_view content);
+
+}  // namespace torvane::http
