@@ -58,7 +58,8 @@ TEST(DecodeResponse, DecodesTheDeclaredCharacterSet) {
 // Bytes that are not valid GBK change when they go through a converter, so a body left alone
 // shows that no conversion ran.
 TEST(DecodeResponse, OnlyLowerCaseGbkNamesSkipTheConversion) {
-  constexpr std::string_view kInvalidGbk = "\x81\x20";  // a lead byte without its trail byte
+  // A lead byte at the very end, without its trail byte: ICU and Windows both give one '?'.
+  constexpr std::string_view kInvalidGbk = "\x81";
   const struct {
     const char* name;
     bool converted;
@@ -72,7 +73,7 @@ TEST(DecodeResponse, OnlyLowerCaseGbkNamesSkipTheConversion) {
     text::RegexObject regex;
     const Text decoded = decode_response(bytes_of(body), body, regex);
     if (c.converted) {
-      EXPECT_EQ(decoded, std::string("<meta charset=") + c.name + ">? ");
+      EXPECT_EQ(decoded, std::string("<meta charset=") + c.name + ">?");
     } else {
       EXPECT_EQ(decoded, body);
     }
