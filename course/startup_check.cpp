@@ -39,12 +39,13 @@ Text stored_message(std::string_view base64) {
 }  // namespace
 
 void startup_check(MainView& view, SoftwareInfo& info, std::string_view announcement_url,
-                   Text* announcement_status) {
+                   Text* announcement_status, std::chrono::milliseconds fetch_bound) {
   view.set_status_text(1, Text(kChecking));
   view.set_address_box_enabled(false);
   show_hint(view, kFetching);
 
-  const text::Bytes body = fetch_announcement_page(announcement_url, announcement_status);
+  const text::Bytes body =
+      fetch_announcement_page(announcement_url, announcement_status, fetch_bound);
   // No bytes give empty text; the page is read up to its first zero byte.
   const Text page = body.empty() ? Text() : text::utf8_to_ansi(text::text_from_bytes(body));
   read_software_info(page, info);

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <string_view>
 
+#include "course/announcement.h"
 #include "course/main_view.h"
 #include "course/software_info.h"
 
@@ -11,8 +13,10 @@ namespace torvane::course {
 // Reads the announcement page into `info`; announces another version or a stop (and ends the
 // process through the view), or reports completion and enables the address box. Runs on the
 // start-up thread. `announcement_status`, when given, receives the status text or numbered
-// failure message of the page's request.
+// failure message of the page's request. A page not read within `fetch_bound` counts as
+// unreadable.
 void startup_check(MainView& view, SoftwareInfo& info, std::string_view announcement_url,
-                   Text* announcement_status = nullptr);
+                   Text* announcement_status = nullptr,
+                   std::chrono::milliseconds fetch_bound = kAnnouncementFetchBound);
 
 }  // namespace torvane::course

@@ -120,7 +120,8 @@ std::uint64_t CurlTransfer::expected_body_size() const {
 }
 
 template <typename Done>
-bool CurlTransfer::drive(Done done, long long idle_limit_ms) {
+bool CurlTransfer::drive(Done done, long long idle_limit_ms,
+                         std::optional<Clock::time_point> deadline) {
   while (!done() && !finished_) {
     int running = 0;
     if (curl_multi_perform(multi_.get(), &running) != CURLM_OK) {
@@ -131,6 +132,15 @@ bool CurlTransfer::drive(Done done, long long idle_limit_ms) {
     if (done() || finished_) break;
     if (paused_ && pending_size() > 0) break;  // the caller must read first
     int wait_ms = kMaxPollMs;
+    if (deadline) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      if (left <= 0) {
+        fail();
+        break;
+      }
+      wait_ms = static_cast<int>(std::min<long long>(wait_ms, left));
+    }
     if (idle_limit_ms > 0) {
       const auto idle =
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_activity_);
@@ -229,8 +239,17 @@ bool CurlTransfer::start() {
 
 bool CurlTransfer::wait_for_headers() {
   last_activity_ = Clock::now();
-  drive([this] { return headers_complete_; }, settings_.receive_ms);
+  std::optional<Clock::time_point> deadline;
+  if (settings_.receive_response_ms > 0) {
+    deadline = last_activity_ + std::chrono::milliseconds(settings_.receive_response_ms);
+  }
+  drive([this] { return headers_complete_; }, settings_.receive_ms, deadline);
   return headers_complete_;
+}
+
+void CurlTransfer::set_receive_limits(int receive_ms, int receive_response_ms) {
+  settings_.receive_ms = receive_ms;
+  settings_.receive_response_ms = receive_response_ms;
 }
 
 bool CurlTransfer::wait_for_data(std::uint32_t& available) {

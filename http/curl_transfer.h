@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,7 +25,10 @@ struct TransferSettings {
   bool proxy_auth = false;
   bool cookies = true;  // an in-memory cookie store for this request's redirect hops
   bool redirects = true;
-  int resolve_ms = 0, connect_ms = 0, send_ms = 0, receive_ms = 0;  // 0 or less: no limit
+  // Each bounds one silence; 0 or less: no limit.
+  int resolve_ms = 0, connect_ms = 0, send_ms = 0, receive_ms = 0;
+  // Bounds the wait for the final headers as a whole, however the bytes trickle in; 0: none.
+  int receive_response_ms = 0;
   std::vector<std::string> header_lines;
 };
 
@@ -41,6 +45,8 @@ class CurlTransfer {
   bool start();
   // Waits for the headers of the final response, following redirects.
   bool wait_for_headers();
+  // Changes the bounds of the waits still to come.
+  void set_receive_limits(int receive_ms, int receive_response_ms);
   // Waits until body bytes are ready; `available` is 0 at the end of a complete body.
   bool wait_for_data(std::uint32_t& available);
   std::uint32_t read(std::span<std::uint8_t> buffer);
@@ -71,7 +77,8 @@ class CurlTransfer {
   void collect_finished();
   void fail();
   template <typename Done>
-  bool drive(Done done, long long idle_limit_ms);
+  bool drive(Done done, long long idle_limit_ms,
+             std::optional<Clock::time_point> deadline = std::nullopt);
   std::size_t pending_size() const { return pending_.size() - pending_offset_; }
 
   TransferSettings settings_;

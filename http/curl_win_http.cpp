@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -123,6 +124,10 @@ bool CurlWinHttp::set_timeouts(HttpHandle handle, int resolve_ms, int connect_ms
   request->settings.connect_ms = connect_ms;
   request->settings.send_ms = send_ms;
   request->settings.receive_ms = receive_ms;
+  // Time-outs set while the request runs bound the waits still to come.
+  if (request->transfer) {
+    request->transfer->set_receive_limits(receive_ms, request->settings.receive_response_ms);
+  }
   return true;
 }
 
@@ -147,6 +152,15 @@ bool CurlWinHttp::set_credentials(HttpHandle handle, AuthTarget target, std::u16
 bool CurlWinHttp::set_option(HttpHandle handle, std::uint32_t option, std::uint32_t value) {
   auto* request = as<RequestObject>(handle);
   if (request == nullptr) return false;
+  if (option == kOptionReceiveResponseTimeout) {
+    if (value > INT_MAX) return false;
+    request->settings.receive_response_ms = static_cast<int>(value);
+    if (request->transfer) {
+      request->transfer->set_receive_limits(request->settings.receive_ms,
+                                            request->settings.receive_response_ms);
+    }
+    return true;
+  }
   if (option == kOptionDisableFeature) {
     if (value & ~(kDisableCookies | kDisableRedirects)) return false;
     if (value & kDisableCookies) request->settings.cookies = false;

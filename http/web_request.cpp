@@ -2,8 +2,10 @@
 #include "http/web_request.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,14 +81,28 @@ class CallHandles {
   WinHttpApi& api_;
 };
 
-}  // namespace
+using Clock = std::chrono::steady_clock;
 
-Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_view body,
+// Milliseconds left until `deadline`, at least 1 and at most `limit_ms`.
+int ms_left(std::optional<Clock::time_point> deadline, int limit_ms) {
+  if (!deadline) return limit_ms;
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 1, limit_ms));
+}
+
+bool passed(std::optional<Clock::time_point> deadline) {
+  return deadline && Clock::now() >= *deadline;
+}
+
+// The request itself; with a deadline, every wait is cut to the time left before it.
+Text run_request(WinHttpApi& api, std::string_view url, int method, std::string_view body,
                  Text* cookie_jar, Text* new_cookies, std::string_view extra_headers,
                  Text* response_headers, bool no_redirect, std::string_view user_name,
                  std::string_view password, std::string_view proxy, std::string_view proxy_user,
                  std::string_view proxy_password, int timeout_seconds, Text* location,
-                 Text* status_text, Bytes* response_bytes) {
+                 Text* status_text, Bytes* response_bytes,
+                 std::optional<Clock::time_point> deadline) {
   // Holds the thread's COM-style initialisation for the whole call.
   text::RegexObject regex;
   CallHandles handles(api);
@@ -138,7 +154,8 @@ Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_
   const int timeout_ms = timeout_seconds <= 0               ? kDefaultTimeoutMs
                          : timeout_seconds > INT_MAX / 1000 ? INT_MAX
                                                             : timeout_seconds * 1000;
-  if (!api.set_timeouts(handles.request, timeout_ms, timeout_ms, timeout_ms, timeout_ms)) {
+  const int wait_ms = ms_left(deadline, timeout_ms);
+  if (!api.set_timeouts(handles.request, wait_ms, wait_ms, wait_ms, wait_ms)) {
     return fail(kMessage705);
   }
 
@@ -176,6 +193,15 @@ Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_
   const std::span<const std::uint8_t> body_bytes(
       reinterpret_cast<const std::uint8_t*>(body_text.data()), body_text.size());
   if (!api.send_request(handles.request, body_bytes)) return fail(kMessage711);
+  // Headers that trickle in byte by byte never leave a silence long enough for a time-out;
+  // with a deadline, their wait is bounded as a whole as well.
+  if (deadline) {
+    const auto left_ms = static_cast<std::uint32_t>(ms_left(deadline, timeout_ms));
+    if (passed(deadline) ||
+        !api.set_option(handles.request, kOptionReceiveResponseTimeout, left_ms)) {
+      return fail(kMessage712);
+    }
+  }
   if (!api.receive_response(handles.request)) return fail(kMessage712);
 
   // The body, to its end or to the first failure; past the limit reading stops as after a
@@ -187,6 +213,15 @@ Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_
   received.reserve(announced);
   bool read_failed = false;
   for (;;) {
+    // A body that trickles in is cut off at the deadline, and no silence may outlast it.
+    if (deadline) {
+      const int left_ms = ms_left(deadline, timeout_ms);
+      if (passed(deadline) ||
+          !api.set_timeouts(handles.request, left_ms, left_ms, left_ms, left_ms)) {
+        read_failed = true;
+        break;
+      }
+    }
     std::uint32_t available = 0;
     if (!api.query_data_available(handles.request, available)) {
       read_failed = true;
@@ -272,6 +307,20 @@ Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_
   return finish(std::move(response));
 }
 
+}  // namespace
+
+Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_view body,
+                 Text* cookie_jar, Text* new_cookies, std::string_view extra_headers,
+                 Text* response_headers, bool no_redirect, std::string_view user_name,
+                 std::string_view password, std::string_view proxy, std::string_view proxy_user,
+                 std::string_view proxy_password, int timeout_seconds, Text* location,
+                 Text* status_text, Bytes* response_bytes) {
+  return run_request(api, url, method, body, cookie_jar, new_cookies, extra_headers,
+                     response_headers, no_redirect, user_name, password, proxy, proxy_user,
+                     proxy_password, timeout_seconds, location, status_text, response_bytes,
+                     std::nullopt);
+}
+
 Text web_request(std::string_view url, int method, std::string_view body, Text* cookie_jar,
                  Text* new_cookies, std::string_view extra_headers, Text* response_headers,
                  bool no_redirect, std::string_view user_name, std::string_view password,
@@ -282,6 +331,14 @@ Text web_request(std::string_view url, int method, std::string_view body, Text* 
   return web_request(*api, url, method, body, cookie_jar, new_cookies, extra_headers,
                      response_headers, no_redirect, user_name, password, proxy, proxy_user,
                      proxy_password, timeout_seconds, location, status_text, response_bytes);
+}
+
+Text bounded_get(std::string_view url, int timeout_seconds, std::chrono::milliseconds total,
+                 Text* status_text, Bytes* response_bytes) {
+  const Clock::time_point deadline = Clock::now() + total;
+  const std::unique_ptr<WinHttpApi> api = make_platform_win_http();
+  return run_request(*api, url, kGet, {}, nullptr, nullptr, {}, nullptr, false, {}, {}, {}, {}, {},
+                     timeout_seconds, nullptr, status_text, response_bytes, deadline);
 }
 
 }  // namespace torvane::http

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string_view>
 
@@ -39,5 +40,11 @@ Text web_request(WinHttpApi& api, std::string_view url, int method = kGet,
                  std::string_view proxy_password = {}, int timeout_seconds = 0,
                  Text* location = nullptr, Text* status_text = nullptr,
                  Bytes* response_bytes = nullptr);
+
+// A plain GET as `web_request(url)` with `timeout_seconds` makes it, whose whole exchange is
+// bounded too, not only each silence: once `total` has passed, the request is closed and the
+// call ends as a silent server makes it end (712 before the headers are in, 713 after).
+Text bounded_get(std::string_view url, int timeout_seconds, std::chrono::milliseconds total,
+                 Text* status_text = nullptr, Bytes* response_bytes = nullptr);
 
 }  // namespace torvane::http

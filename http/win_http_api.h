@@ -34,6 +34,9 @@ struct UrlParts {
 enum class AccessType : std::uint32_t { kNoProxy = 1, kNamedProxy = 3 };
 enum class AuthTarget : std::uint32_t { kServer = 0, kProxy = 1 };
 
+// The time allowed for all of a response's headers to arrive, in milliseconds, however they
+// trickle in; the time-outs of `set_timeouts` bound single silences only.
+inline constexpr std::uint32_t kOptionReceiveResponseTimeout = 7;
 inline constexpr std::uint32_t kOptionDisableFeature = 63;
 inline constexpr std::uint32_t kOptionEnableFeature = 79;
 inline constexpr std::uint32_t kDisableCookies = 1;
@@ -52,6 +55,7 @@ class WinHttpApi {
   virtual HttpHandle connect(HttpHandle session, std::u16string_view host, std::uint16_t port) = 0;
   virtual HttpHandle open_request(HttpHandle connection, std::u16string_view verb,
                                   std::u16string_view object_name, bool secure) = 0;
+  // May be called again after sending; the new values bound the waits still to come.
   virtual bool set_timeouts(HttpHandle request, int resolve_ms, int connect_ms, int send_ms,
                             int receive_ms) = 0;
   // Basic credentials for the server or the proxy.

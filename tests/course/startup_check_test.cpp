@@ -173,6 +173,38 @@ TEST_F(StartupCheck, ErrorStatusCountsAsUnreadable) {
   EXPECT_TRUE(info_.version.empty());
 }
 
+TEST_F(StartupCheck, APageNotInWithinTheBoundCountsAsUnreadable) {
+  // The page announces another version, but it comes a byte every 100 ms, never pausing long
+  // enough for a time-out, and would take seconds in full; the bound is 1 s.
+  using std::chrono::milliseconds;
+  const std::string body = page("1.1", "");
+  const std::string head =
+      "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string at_once;
+    std::string trickle;
+  };
+  const Case cases[] = {
+      {"trickling headers", "HTTP/1.1 200 OK\r\n", head.substr(17) + body},
+      {"a trickling body", head, body},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    ScriptedServer server(ScriptedReply{
+        .bytes = c.at_once, .trickle = c.trickle, .trickle_every = milliseconds(100)});
+    startup_check(*view_, info_, server.url("/announcement.html"), nullptr, milliseconds(1000));
+    expect_ready();
+    EXPECT_TRUE(info_.version.empty());
+  }
+  // The same page in one piece is read within the same bound.
+  reset();
+  ScriptedServer quick(ok(body));
+  startup_check(*view_, info_, quick.url("/announcement.html"), nullptr, milliseconds(1000));
+  EXPECT_EQ(info_.version, "1.1");
+}
+
 TEST_F(StartupCheck, TagsTwiceUseTheFirstPair) {
   run_with(
       ok("[软件版本]1.0[/软件版本][软件版本]9.9[/软件版本]"

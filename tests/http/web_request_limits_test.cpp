@@ -62,6 +62,41 @@ TEST_F(WebRequestLimits, ARedirectsBodyIsNotWaitedFor) {
   }
 }
 
+TEST_F(WebRequestLimits, ABoundedGetEndsAtItsBoundHoweverSlowlyBytesTrickleIn) {
+  // A byte every 100 ms never leaves the 30 s time-out a silence to end on; each answer
+  // would take 6 s or more in full.
+  using std::chrono::milliseconds;
+  const std::string body(60, 'b');
+  struct Case {
+    const char* name;
+    std::string at_once;
+    std::string trickle;
+    const char* status;  // UTF-8
+  };
+  const Case cases[] = {
+      {"trickling headers", "HTTP/1.1 200 OK\r\n",
+       "X-Slow: " + body + "\r\nContent-Length: 1\r\n\r\nb", "712 服务器未响应!"},
+      {"a trickling body", "HTTP/1.1 200 OK\r\nContent-Length: 60\r\n\r\n", body,
+       "713 读取数据失败!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(ScriptedReply{
+        .bytes = c.at_once, .trickle = c.trickle, .trickle_every = milliseconds(100)});
+    Text status;
+    Bytes bytes;
+    const Text result = bounded_get(server.url(), 30, milliseconds(1000), &status, &bytes);
+    EXPECT_EQ(status, text::utf8_to_gbk(c.status));
+    EXPECT_LT(bytes.size(), body.size());
+    EXPECT_EQ(result, Text(bytes.begin(), bytes.end()));
+  }
+  // An answer that comes in time is read whole.
+  ScriptedServer quick(ScriptedReply{http_response("HTTP/1.1 200 OK", "", body)});
+  Text status;
+  EXPECT_EQ(bounded_get(quick.url(), 30, milliseconds(1000), &status), body);
+  EXPECT_EQ(status, "200 OK");
+}
+
 TEST_F(WebRequestLimits, AnAnnouncedSizeNeverSentIsNotKeptReserved) {
   // A HEAD answer names a large body and sends none; a short body follows a large announcement.
   const std::pair<int, std::string> cases[] = {

@@ -62,6 +62,10 @@ void ScriptedServer::serve(tools::Connection& connection) {
     if (!connection.write(std::string_view(chunk).substr(0, n))) return;
     left -= n;
   }
+  for (const char byte : reply.trickle) {
+    wait_unless_stopping(connection, reply.trickle_every);
+    if (connection.stopping() || !connection.write(std::string_view(&byte, 1))) return;
+  }
   wait_unless_stopping(connection, reply.stall_after);
 }
 

@@ -16,10 +16,12 @@ namespace torvane::testing {
 
 // What the server does on one connection after reading the request.
 struct ScriptedReply {
-  std::string bytes;                          // raw bytes written as they stand
-  std::chrono::milliseconds delay_before{0};  // pause before writing anything
-  std::chrono::milliseconds stall_after{0};   // keep the connection open this long afterwards
-  std::size_t filler_bytes = 0;               // then this many 'x' bytes, in chunks
+  std::string bytes;                           // raw bytes written as they stand
+  std::chrono::milliseconds delay_before{0};   // pause before writing anything
+  std::chrono::milliseconds stall_after{0};    // keep the connection open this long afterwards
+  std::size_t filler_bytes = 0;                // then this many 'x' bytes, in chunks
+  std::string trickle{};                       // then these bytes, one at a time,
+  std::chrono::milliseconds trickle_every{0};  // each after this pause
 };
 
 // An HTTP server on an ephemeral loopback port that answers each connection with a scripted
