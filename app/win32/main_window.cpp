@@ -1,0 +1,248 @@
+// SPDX-License-Identifier: MIT
+#include "app/win32/main_window.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <string>
+
+#include "app/list_menu_items.h"
+#include "app/win32/resource_ids.h"
+#include "app/win32/wide_text.h"
+
+namespace torvane::win32 {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TorvaneMainWindow";
+
+struct Column {
+  const wchar_t* title;
+  int width;
+};
+
+constexpr Column kColumns[MainWindow::kColumnCount] = {
+    {L"编号", 50},         {L"课程名", 150},      {L"课程ID", 80},
+    {L"flv标清下载", 80},  {L"flv高清下载", 80},  {L"flv超清下载", 80},
+    {L"mp4标清下载", 80},  {L"mp4高清下载", 80},  {L"mp4超清下载", 80},
+};
+
+void register_window_class(HINSTANCE instance, WNDPROC procedure) {
+  WNDCLASSEXW existing{};
+  existing.cbSize = sizeof existing;
+  if (GetClassInfoExW(instance, kWindowClass, &existing)) return;
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = procedure;
+  window_class.hInstance = instance;
+  window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconId));
+  window_class.hIconSm = static_cast<HICON>(
+      LoadImageW(instance, MAKEINTRESOURCEW(kIconId), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                 GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  window_class.lpszClassName = kWindowClass;
+  RegisterClassExW(&window_class);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
+  register_window_class(instance_, &MainWindow::window_proc);
+  // A fixed frame with a system menu and a minimise button only; the outer size is exact.
+  constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
+                           WS_CLIPCHILDREN;
+  CreateWindowExW(0, kWindowClass, L"Torvane", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, kOuterWidth,
+                  kOuterHeight, nullptr, nullptr, instance_, this);
+  if (window_ == nullptr) return;
+  create_menus();
+  create_controls();
+}
+
+MainWindow::~MainWindow() {
+  commands_ = {};
+  if (window_ != nullptr) DestroyWindow(window_);
+}
+
+void MainWindow::show_centred() {
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - kOuterWidth) / 2;
+  const int y = (GetSystemMetrics(SM_CYSCREEN) - kOuterHeight) / 2;
+  SetWindowPos(window_, nullptr, x, y, kOuterWidth, kOuterHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(window_, SW_SHOW);
+  UpdateWindow(window_);
+}
+
+HWND MainWindow::child(DWORD ex_style, const wchar_t* window_class, const wchar_t* text,
+                       DWORD style, Box box, int id) {
+  HWND control =
+      CreateWindowExW(ex_style, window_class, text, WS_CHILD | WS_VISIBLE | style, box.x, box.y,
+                      box.width, box.height, window_,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+               FALSE);
+  return control;
+}
+
+void MainWindow::create_controls() {
+  // 标签1
+  child(0, L"STATIC", L"页面地址", SS_LEFT, {8, 8, 56, 24}, kLabelId);
+  // 编辑框_视频地址: locked until the start-up check has finished.
+  address_box_ = child(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_TABSTOP | WS_DISABLED | ES_AUTOHSCROLL,
+                       {64, 6, 320, 24}, kAddressBoxId);
+  // 按钮_解析
+  parse_button_ = child(0, L"BUTTON", L"解析", WS_TABSTOP | BS_PUSHBUTTON, {391, 5, 96, 32},
+                        kParseButtonId);
+  // 选择夹1, with its one page; the list sits on that page.
+  tab_ = child(0, WC_TABCONTROLW, L"", WS_CLIPSIBLINGS, {0, 48, 488, 328}, kTabId);
+  TCITEMW page{};
+  page.mask = TCIF_TEXT;
+  std::wstring page_title = L"批量解析";
+  page.pszText = page_title.data();
+  TabCtrl_InsertItem(tab_, 0, &page);
+  create_result_list();
+  create_status_bar();
+}
+
+void MainWindow::create_result_list() {
+  // 超级列表框_批量解析列表, at (9, 26) on the tab's page. It is the main window's child rather
+  // than the tab's, so its notifications reach this window procedure.
+  constexpr DWORD kStyle =
+      WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
+  list_ = child(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"", kStyle, {0 + 9, 48 + 26, 472, 270}, kListId);
+  constexpr DWORD kExtended = LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES;
+  ListView_SetExtendedListViewStyleEx(list_, kExtended, kExtended);
+  ListView_SetBkColor(list_, RGB(255, 255, 255));
+  ListView_SetTextBkColor(list_, RGB(255, 255, 255));
+  ListView_SetTextColor(list_, RGB(0, 0, 0));
+  ReportList list(list_);
+  for (int column = 0; column < kColumnCount; ++column) {
+    list.add_column(column, kColumns[column].title, kColumns[column].width);
+  }
+  // Above the tab control, which would otherwise draw its page over the list.
+  SetWindowPos(list_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void MainWindow::create_status_bar() {
+  // 状态条_提示: the bar places itself along the bottom of the client area.
+  status_bar_ = child(0, STATUSCLASSNAMEW, L"", 0, {0, 365, 492, 20}, kStatusBarId);
+  StatusBar bar(status_bar_);
+  bar.set_part_widths(2, kStatusPartWidth);
+  bar.set_text(0, L"软件提示：");
+  bar.set_text(1, L"软件版本：1.0 最新版本");
+}
+
+void MainWindow::create_menus() {
+  // "菜单" > "关于(&A)" is the bar's only menu.
+  HMENU bar = CreateMenu();
+  HMENU main_menu = CreatePopupMenu();
+  AppendMenuW(main_menu, MF_STRING, kAboutCommand, L"关于(&A)");
+  AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(main_menu), L"菜单");
+  SetMenu(window_, bar);
+
+  // "右键菜单", never in the bar: its items in table order, each submenu where its first item is.
+  list_menu_.reset(CreatePopupMenu());
+  HMENU submenu = nullptr;
+  const char* submenu_title = nullptr;
+  const auto items = app::list_menu_items();
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    const app::ListMenuItem& item = items[index];
+    const UINT id = kFirstListItem + static_cast<UINT>(index);
+    const std::wstring text = wide_from_utf8(item.text_utf8);
+    if (item.submenu_utf8 == nullptr) {
+      submenu = nullptr;
+      submenu_title = nullptr;
+      AppendMenuW(list_menu_.get(), MF_STRING, id, text.c_str());
+      continue;
+    }
+    if (submenu == nullptr || submenu_title != item.submenu_utf8) {
+      submenu = CreatePopupMenu();
+      submenu_title = item.submenu_utf8;
+      AppendMenuW(list_menu_.get(), MF_POPUP, reinterpret_cast<UINT_PTR>(submenu),
+                  wide_from_utf8(item.submenu_utf8).c_str());
+    }
+    AppendMenuW(submenu, MF_STRING, id, text.c_str());
+  }
+}
+
+int MainWindow::track_list_menu(POINT at) {
+  // The picked command comes back here instead of as WM_COMMAND, so it runs after the menu has
+  // closed; dismissing the menu gives 0.
+  SetForegroundWindow(window_);
+  const BOOL picked = TrackPopupMenu(list_menu_.get(),
+                                     TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON |
+                                         TPM_RETURNCMD | TPM_NONOTIFY,
+                                     at.x, at.y, 0, window_, nullptr);
+  const auto count = static_cast<int>(app::list_menu_items().size());
+  const int index = picked - static_cast<int>(kFirstListItem);
+  return picked != 0 && index >= 0 && index < count ? index : -1;
+}
+
+LRESULT CALLBACK MainWindow::window_proc(HWND window, UINT message, WPARAM wparam,
+                                         LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    self->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+  // No exception leaves a window procedure: the system's code between here and the message
+  // loop cannot pass one on.
+  try {
+    return self->handle(message, wparam, lparam);
+  } catch (...) {
+    return 0;
+  }
+}
+
+LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case kRunMessage:
+      if (lparam != 0) (*reinterpret_cast<const std::function<void()>*>(lparam))();
+      return 0;
+    case WM_COMMAND:
+      on_command(LOWORD(wparam), HIWORD(wparam));
+      return 0;
+    case WM_NOTIFY:
+      on_notify(*reinterpret_cast<const NMHDR*>(lparam));
+      return 0;
+    case WM_SIZE:
+      // The status bar keeps itself along the bottom edge.
+      SendMessageW(status_bar_, WM_SIZE, 0, 0);
+      return 0;
+    case WM_DESTROY:
+      if (commands_.closed) commands_.closed();
+      return 0;
+    case WM_NCDESTROY: {
+      HWND window = window_;
+      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      window_ = nullptr;
+      return DefWindowProcW(window, message, wparam, lparam);
+    }
+    default:
+      return DefWindowProcW(window_, message, wparam, lparam);
+  }
+}
+
+void MainWindow::on_command(WORD id, WORD code) {
+  if (id == kParseButtonId && code == BN_CLICKED) {
+    if (commands_.parse) commands_.parse();
+    return;
+  }
+  if (id == kAboutCommand) {
+    if (commands_.about) commands_.about();
+    return;
+  }
+  const std::size_t count = app::list_menu_items().size();
+  if (id >= kFirstListItem && id < kFirstListItem + count && commands_.list_item) {
+    commands_.list_item(id - kFirstListItem);
+  }
+}
+
+void MainWindow::on_notify(const NMHDR& header) {
+  if (header.idFrom == kListId && header.code == NM_RCLICK && commands_.list_menu) {
+    const DWORD position = GetMessagePos();
+    commands_.list_menu(POINT{GET_X_LPARAM(position), GET_Y_LPARAM(position)});
+  }
+}
+
+}  // namespace torvane::win32

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <functional>
+#include <utility>
+
+#include "app/win32/controls.h"
+#include "app/win32/handles.h"
+
+namespace torvane::win32 {
+
+// What the main window's events set off; the shell fills these in. Each runs on the window's
+// thread, and none may throw.
+struct MainWindowCommands {
+  std::function<void()> parse;                        // 按钮_解析 clicked
+  std::function<void(POINT)> list_menu;               // right click in the list, pointer on screen
+  std::function<void(std::size_t index)> list_item;   // an item of list_menu_items() picked
+  std::function<void()> about;                        // "关于(&A)" picked
+  std::function<void()> closed;                       // the window has been destroyed
+};
+
+// The main window with its controls and menus in their starting state, hidden until shown. One
+// window procedure handles every message; it does nothing by itself beyond the commands above.
+class MainWindow {
+ public:
+  static constexpr int kOuterWidth = 498;
+  static constexpr int kOuterHeight = 453;
+  static constexpr int kColumnCount = 9;
+  static constexpr int kStatusPartWidth = 250;
+
+  // Control IDs, so tests and notifications find the controls.
+  static constexpr int kLabelId = 100;
+  static constexpr int kAddressBoxId = 101;
+  static constexpr int kParseButtonId = 102;
+  static constexpr int kTabId = 103;
+  static constexpr int kListId = 104;
+  static constexpr int kStatusBarId = 105;
+  // Menu command IDs: "关于(&A)", and the right-click items from kFirstListItem in table order.
+  static constexpr UINT kAboutCommand = 200;
+  static constexpr UINT kFirstListItem = 300;
+  // Carries a `const std::function<void()>*` in lParam to run on the window's thread.
+  static constexpr UINT kRunMessage = WM_APP + 1;
+
+  explicit MainWindow(HINSTANCE instance);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  void set_commands(MainWindowCommands commands) { commands_ = std::move(commands); }
+  const MainWindowCommands& commands() const { return commands_; }
+  // Shows the window in the centre of the screen.
+  void show_centred();
+
+  HWND hwnd() const { return window_; }
+  HWND address_box() const { return address_box_; }
+  HWND parse_button() const { return parse_button_; }
+  HWND tab() const { return tab_; }
+  ReportList result_list() const { return ReportList(list_); }
+  StatusBar status_bar() const { return StatusBar(status_bar_); }
+  HMENU list_menu() const { return list_menu_.get(); }
+
+  // Pops the right-click menu up with its top-left corner at `at` (screen) and returns the
+  // picked item's index in list_menu_items(), or -1 when the menu was dismissed.
+  int track_list_menu(POINT at);
+
+ private:
+  static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
+  void on_command(WORD id, WORD code);
+  void on_notify(const NMHDR& header);
+
+  void create_controls();
+  void create_result_list();
+  void create_status_bar();
+  void create_menus();
+  struct Box {
+    int x, y, width, height;
+  };
+  HWND child(DWORD ex_style, const wchar_t* window_class, const wchar_t* text, DWORD style,
+             Box box, int id);
+
+  HINSTANCE instance_;
+  HWND window_ = nullptr;
+  HWND address_box_ = nullptr;
+  HWND parse_button_ = nullptr;
+  HWND tab_ = nullptr;
+  HWND list_ = nullptr;
+  HWND status_bar_ = nullptr;
+  UniqueMenu list_menu_;  // never attached to the bar, so nothing else destroys it
+  MainWindowCommands commands_;
+};
+
+}  // namespace torvane::win32

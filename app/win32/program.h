@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+
+#include "app/shell_state.h"
+#include "app/win32/window_shell.h"
+#include "course/build_settings.h"
+
+namespace torvane::win32 {
+
+// The program: opens the main window, runs the start-up check and the message loop, and ends
+// the process with exit code 0 as soon as the main window closes, without waiting for any
+// worker. `after_start` runs once the window is shown (the exit test drives the window through
+// it).
+[[noreturn]] void run_program(HINSTANCE instance, app::ShellState state,
+                              course::BuildSettings settings,
+                              const std::function<void(WindowShell&)>& after_start = {});
+
+}  // namespace torvane::win32

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+#include "app/win32/window_view.h"
+
+#include <shellapi.h>
+
+#include <cstdio>
+
+#include "app/win32/browser_address.h"
+#include "app/win32/handles.h"
+#include "app/win32/wide_text.h"
+
+namespace torvane::win32 {
+
+WindowView::WindowView(MainWindow& window)
+    : window_(window), window_thread_(GetCurrentThreadId()) {}
+
+void WindowView::run_in_window(const std::function<void()>& update) {
+  if (on_window_thread()) {
+    update();
+    return;
+  }
+  if (closed_) return;
+  SendMessageW(window_.hwnd(), MainWindow::kRunMessage, 0, reinterpret_cast<LPARAM>(&update));
+}
+
+void WindowView::set_status_text(int part, const Text& text) {
+  run_in_window([&] { window_.status_bar().set_text(part, wide(text)); });
+}
+
+WindowView::Text WindowView::status_text(int part) {
+  Text text;
+  run_in_window([&] { text = gbk(window_.status_bar().text(part)); });
+  return text;
+}
+
+int WindowView::row_count() {
+  int rows = 0;
+  run_in_window([&] { rows = window_.result_list().row_count(); });
+  return rows;
+}
+
+int WindowView::append_row(const Text& first_column) {
+  int row = -1;
+  run_in_window([&] { row = window_.result_list().append_row(wide(first_column)); });
+  return row;
+}
+
+void WindowView::set_cell(int row, int column, const Text& text) {
+  run_in_window([&] { window_.result_list().set_cell(row, column, wide(text)); });
+}
+
+WindowView::Text WindowView::cell(int row, int column) {
+  Text text;
+  run_in_window([&] { text = gbk(window_.result_list().cell(row, column)); });
+  return text;
+}
+
+int WindowView::check_state(int row) {
+  int state = -1;
+  run_in_window([&] { state = window_.result_list().check_state(row); });
+  return state;
+}
+
+void WindowView::set_check_state(int row, int state) {
+  run_in_window([&] { window_.result_list().set_check_state(row, state != 0); });
+}
+
+void WindowView::delete_all_rows() {
+  run_in_window([&] { window_.result_list().delete_all_rows(); });
+}
+
+int WindowView::current_row() {
+  int row = -1;
+  run_in_window([&] { row = window_.result_list().current_row(); });
+  return row;
+}
+
+void WindowView::set_address_box_enabled(bool enabled) {
+  run_in_window([&] { EnableWindow(window_.address_box(), enabled ? TRUE : FALSE); });
+}
+
+void WindowView::show_message_box(const Text& message, const Text& title) {
+  const std::wstring caption = title.empty() ? std::wstring(L"信息：") : wide(title);
+  MessageBoxW(nullptr, wide(message).c_str(), caption.c_str(), MB_OK);
+}
+
+void WindowView::open_in_browser(const Text& address) {
+  if (!is_web_address(address)) return;
+  // The shell may hand the address on through COM.
+  const ComApartment apartment;
+  ShellExecuteW(nullptr, L"open", wide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void WindowView::end_process(int exit_code) {
+  std::fflush(nullptr);
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exit_code));
+}
+
+}  // namespace torvane::win32

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "app/win32/main_window.h"
+#include "course/main_view.h"
+
+namespace torvane::win32 {
+
+// The core's view of the Win32 main window. A call from another thread is sent to the window as
+// one message and runs inside the window procedure while the caller waits; on the window's own
+// thread it runs at once, so the window thread never waits on itself.
+class WindowView final : public course::MainView {
+ public:
+  using Text = text::Text;
+
+  // `window` lives on the calling thread, which becomes the window's thread.
+  explicit WindowView(MainWindow& window);
+
+  // After this, calls from other threads return at once without touching the window, so the
+  // window's thread can wait for workers while it keeps serving the calls already sent.
+  void close() { closed_ = true; }
+  bool on_window_thread() const { return GetCurrentThreadId() == window_thread_; }
+
+  void run_in_window(const std::function<void()>& update) override;
+
+  void set_status_text(int part, const Text& text) override;
+  Text status_text(int part) override;
+
+  int row_count() override;
+  int append_row(const Text& first_column) override;
+  void set_cell(int row, int column, const Text& text) override;
+  Text cell(int row, int column) override;
+  int check_state(int row) override;
+  void set_check_state(int row, int state) override;
+  void delete_all_rows() override;
+  int current_row() override;
+
+  void set_address_box_enabled(bool enabled) override;
+
+  // Shown on the calling thread with no owner, so the main window stays usable meanwhile.
+  void show_message_box(const Text& message, const Text& title) override;
+  // Web addresses (http, https) only; anything else is not handed to the shell.
+  void open_in_browser(const Text& address) override;
+  void end_process(int exit_code) override;
+
+ private:
+  MainWindow& window_;
+  DWORD window_thread_;
+  std::atomic<bool> closed_ = false;
+};
+
+}  // namespace torvane::win32
