@@ -14,26 +14,22 @@ using std::min;
 #include <string>
 #include <vector>
 
+#include "app/shell/window_texts.h"
 #include "app/win32/handles.h"
 #include "app/win32/resource_ids.h"
+#include "app/win32/wide_text.h"
 
 namespace torvane::win32 {
 namespace {
 
-// Five lines, one under the other; the last one is a fixed notice.
-constexpr const wchar_t* kCreditLines[] = {
-    L"Torvane 课程视频地址解析工具 1.0",
-    L"程序编写：Torvane 开发组",
-    L"官方网站：https://torvane.example.org",
-    L"Torvane 学习工具系列之一，请勿用于任何商业用途",
-    L"请支持正版，软件仅供学习研究使用 下载后请24小时内删除",
-};
+namespace texts = app::window_texts;
 
+// The five lines, separated by "\r\n".
 std::wstring credits_text() {
   std::wstring text;
-  for (const wchar_t* line : kCreditLines) {
+  for (const char* line : texts::kCreditLines) {
     if (!text.empty()) text += L"\r\n";
-    text += line;
+    text += wide_from_utf8(line);
   }
   return text;
 }
@@ -84,16 +80,17 @@ class ResourceImage {
     if (!bitmap_) return;
     const double box_width = box.right - box.left;
     const double box_height = box.bottom - box.top;
-    const double scale = std::min(box_width / bitmap_->GetWidth(), box_height / bitmap_->GetHeight());
+    const double scale =
+        std::min(box_width / bitmap_->GetWidth(), box_height / bitmap_->GetHeight());
     const auto width = static_cast<INT>(bitmap_->GetWidth() * scale);
     const auto height = static_cast<INT>(bitmap_->GetHeight() * scale);
     Gdiplus::Graphics graphics(dc);
     graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
     graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-    graphics.DrawImage(bitmap_.get(),
-                       Gdiplus::Rect(box.left + (static_cast<INT>(box_width) - width) / 2,
-                                     box.top + (static_cast<INT>(box_height) - height) / 2,
-                                     width, height));
+    graphics.DrawImage(
+        bitmap_.get(),
+        Gdiplus::Rect(box.left + (static_cast<INT>(box_width) - width) / 2,
+                      box.top + (static_cast<INT>(box_height) - height) / 2, width, height));
   }
 
  private:
@@ -117,17 +114,18 @@ std::vector<WORD> empty_dialog_template() {
   header->style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME;
   words.push_back(0);  // no menu
   words.push_back(0);  // the standard dialog class
-  for (const wchar_t* title = L"关于"; *title != L'\0'; ++title) {
-    words.push_back(static_cast<WORD>(*title));
+  for (const wchar_t letter : wide_from_utf8(texts::kAboutCaption)) {
+    words.push_back(static_cast<WORD>(letter));
   }
   words.push_back(0);
   return words;
 }
 
-HWND add_control(HWND dialog, const wchar_t* window_class, const wchar_t* text, DWORD style,
-                 int x, int y, int width, int height, int id) {
-  HWND control = CreateWindowExW(0, window_class, text, WS_CHILD | WS_VISIBLE | style, x, y, width,
-                                 height, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+HWND add_control(HWND dialog, const wchar_t* window_class, const std::wstring& text, DWORD style,
+                 texts::Box box, int id) {
+  HWND control = CreateWindowExW(0, window_class, text.c_str(), WS_CHILD | WS_VISIBLE | style,
+                                 box.x, box.y, box.width, box.height, dialog,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                  GetModuleHandleW(nullptr), nullptr);
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
                FALSE);
@@ -136,16 +134,17 @@ HWND add_control(HWND dialog, const wchar_t* window_class, const wchar_t* text, 
 
 void build(HWND dialog) {
   // Centred on the screen at its exact outer size.
-  const int x = (GetSystemMetrics(SM_CXSCREEN) - AboutLayout::kOuterWidth) / 2;
-  const int y = (GetSystemMetrics(SM_CYSCREEN) - AboutLayout::kOuterHeight) / 2;
-  SetWindowPos(dialog, nullptr, x, y, AboutLayout::kOuterWidth, AboutLayout::kOuterHeight,
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - texts::kAboutOuterWidth) / 2;
+  const int y = (GetSystemMetrics(SM_CYSCREEN) - texts::kAboutOuterHeight) / 2;
+  SetWindowPos(dialog, nullptr, x, y, texts::kAboutOuterWidth, texts::kAboutOuterHeight,
                SWP_NOZORDER);
-  add_control(dialog, L"STATIC", L"", SS_OWNERDRAW, 8, 8, 192, 56, AboutLayout::kBannerId);
-  add_control(dialog, L"STATIC", L"", SS_OWNERDRAW, 200, 8, 184, 56, AboutLayout::kBadgeId);
-  add_control(dialog, L"STATIC", credits_text().c_str(), SS_LEFT | SS_NOPREFIX, 8, 80, 360, 88,
+  add_control(dialog, L"STATIC", L"", SS_OWNERDRAW, texts::kBannerBox, AboutLayout::kBannerId);
+  add_control(dialog, L"STATIC", L"", SS_OWNERDRAW, texts::kBadgeBox, AboutLayout::kBadgeId);
+  add_control(dialog, L"STATIC", credits_text(), SS_LEFT | SS_NOPREFIX, texts::kCreditsBox,
               AboutLayout::kCreditsId);
-  HWND ok = add_control(dialog, L"BUTTON", L"确定(&O)", WS_TABSTOP | BS_DEFPUSHBUTTON, 312, 152,
-                        72, 24, AboutLayout::kOkButtonId);
+  HWND ok =
+      add_control(dialog, L"BUTTON", wide_from_utf8(texts::kAboutOk), WS_TABSTOP | BS_DEFPUSHBUTTON,
+                  texts::kAboutOkBox, AboutLayout::kOkButtonId);
   SetFocus(ok);
 }
 

@@ -35,8 +35,7 @@ void put_on_clipboard(HWND owner, const text::Text& gbk_text) {
   const std::wstring unicode = wide(ansi);
   // Both blocks are made before the clipboard opens, so it is held as briefly as possible.
   UniqueGlobal ansi_block = global_copy(ansi.c_str(), ansi.size() + 1);
-  UniqueGlobal unicode_block =
-      global_copy(unicode.c_str(), (unicode.size() + 1) * sizeof(wchar_t));
+  UniqueGlobal unicode_block = global_copy(unicode.c_str(), (unicode.size() + 1) * sizeof(wchar_t));
 
   const ClipboardSession clipboard(owner);
   if (!clipboard.open()) return;

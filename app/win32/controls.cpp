@@ -18,9 +18,7 @@ void ReportList::add_column(int column, std::wstring_view title, int width) {
   ListView_InsertColumn(list_, column, &spec);
 }
 
-int ReportList::column_count() const {
-  return Header_GetItemCount(ListView_GetHeader(list_));
-}
+int ReportList::column_count() const { return Header_GetItemCount(ListView_GetHeader(list_)); }
 
 int ReportList::row_count() const { return ListView_GetItemCount(list_); }
 
@@ -55,9 +53,8 @@ std::wstring ReportList::cell(int row, int column) const {
     item.iSubItem = column;
     item.pszText = buffer.data();
     item.cchTextMax = static_cast<int>(buffer.size());
-    const auto copied = static_cast<std::size_t>(
-        SendMessageW(list_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
-                     reinterpret_cast<LPARAM>(&item)));
+    const auto copied = static_cast<std::size_t>(SendMessageW(
+        list_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)));
     if (copied + 1 < buffer.size()) return std::wstring(buffer.data(), copied);
     buffer.resize(buffer.size() * 4);
   }

@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "app/list_menu_items.h"
+#include "app/shell/list_menu_items.h"
+#include "app/shell/window_texts.h"
 #include "app/win32/resource_ids.h"
 #include "app/win32/wide_text.h"
 
@@ -15,16 +16,7 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"TorvaneMainWindow";
 
-struct Column {
-  const wchar_t* title;
-  int width;
-};
-
-constexpr Column kColumns[MainWindow::kColumnCount] = {
-    {L"编号", 50},         {L"课程名", 150},      {L"课程ID", 80},
-    {L"flv标清下载", 80},  {L"flv高清下载", 80},  {L"flv超清下载", 80},
-    {L"mp4标清下载", 80},  {L"mp4高清下载", 80},  {L"mp4超清下载", 80},
-};
+namespace texts = app::window_texts;
 
 void register_window_class(HINSTANCE instance, WNDPROC procedure) {
   WNDCLASSEXW existing{};
@@ -49,10 +41,11 @@ void register_window_class(HINSTANCE instance, WNDPROC procedure) {
 MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
   register_window_class(instance_, &MainWindow::window_proc);
   // A fixed frame with a system menu and a minimise button only; the outer size is exact.
-  constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
-                           WS_CLIPCHILDREN;
-  CreateWindowExW(0, kWindowClass, L"Torvane", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, kOuterWidth,
-                  kOuterHeight, nullptr, nullptr, instance_, this);
+  constexpr DWORD kStyle =
+      WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+  CreateWindowExW(0, kWindowClass, wide_from_utf8(texts::kCaption).c_str(), kStyle, CW_USEDEFAULT,
+                  CW_USEDEFAULT, texts::kOuterWidth, texts::kOuterHeight, nullptr, nullptr,
+                  instance_, this);
   if (window_ == nullptr) return;
   create_menus();
   create_controls();
@@ -64,18 +57,19 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::show_centred() {
-  const int x = (GetSystemMetrics(SM_CXSCREEN) - kOuterWidth) / 2;
-  const int y = (GetSystemMetrics(SM_CYSCREEN) - kOuterHeight) / 2;
-  SetWindowPos(window_, nullptr, x, y, kOuterWidth, kOuterHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - texts::kOuterWidth) / 2;
+  const int y = (GetSystemMetrics(SM_CYSCREEN) - texts::kOuterHeight) / 2;
+  SetWindowPos(window_, nullptr, x, y, texts::kOuterWidth, texts::kOuterHeight,
+               SWP_NOZORDER | SWP_NOACTIVATE);
   ShowWindow(window_, SW_SHOW);
   UpdateWindow(window_);
 }
 
-HWND MainWindow::child(DWORD ex_style, const wchar_t* window_class, const wchar_t* text,
-                       DWORD style, Box box, int id) {
+HWND MainWindow::child(DWORD ex_style, const wchar_t* window_class, const char* text_utf8,
+                       DWORD style, app::window_texts::Box box, int id) {
   HWND control =
-      CreateWindowExW(ex_style, window_class, text, WS_CHILD | WS_VISIBLE | style, box.x, box.y,
-                      box.width, box.height, window_,
+      CreateWindowExW(ex_style, window_class, wide_from_utf8(text_utf8).c_str(),
+                      WS_CHILD | WS_VISIBLE | style, box.x, box.y, box.width, box.height, window_,
                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
                FALSE);
@@ -84,18 +78,18 @@ HWND MainWindow::child(DWORD ex_style, const wchar_t* window_class, const wchar_
 
 void MainWindow::create_controls() {
   // 标签1
-  child(0, L"STATIC", L"页面地址", SS_LEFT, {8, 8, 56, 24}, kLabelId);
+  child(0, L"STATIC", texts::kAddressLabel, SS_LEFT, texts::kAddressLabelBox, kLabelId);
   // 编辑框_视频地址: locked until the start-up check has finished.
-  address_box_ = child(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_TABSTOP | WS_DISABLED | ES_AUTOHSCROLL,
-                       {64, 6, 320, 24}, kAddressBoxId);
+  address_box_ = child(WS_EX_CLIENTEDGE, L"EDIT", "", WS_TABSTOP | WS_DISABLED | ES_AUTOHSCROLL,
+                       texts::kAddressBoxBox, kAddressBoxId);
   // 按钮_解析
-  parse_button_ = child(0, L"BUTTON", L"解析", WS_TABSTOP | BS_PUSHBUTTON, {391, 5, 96, 32},
-                        kParseButtonId);
+  parse_button_ = child(0, L"BUTTON", texts::kParseButton, WS_TABSTOP | BS_PUSHBUTTON,
+                        texts::kParseButtonBox, kParseButtonId);
   // 选择夹1, with its one page; the list sits on that page.
-  tab_ = child(0, WC_TABCONTROLW, L"", WS_CLIPSIBLINGS, {0, 48, 488, 328}, kTabId);
+  tab_ = child(0, WC_TABCONTROLW, "", WS_CLIPSIBLINGS, texts::kTabsBox, kTabId);
   TCITEMW page{};
   page.mask = TCIF_TEXT;
-  std::wstring page_title = L"批量解析";
+  std::wstring page_title = wide_from_utf8(texts::kTabPage);
   page.pszText = page_title.data();
   TabCtrl_InsertItem(tab_, 0, &page);
   create_result_list();
@@ -107,15 +101,20 @@ void MainWindow::create_result_list() {
   // than the tab's, so its notifications reach this window procedure.
   constexpr DWORD kStyle =
       WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
-  list_ = child(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"", kStyle, {0 + 9, 48 + 26, 472, 270}, kListId);
+  const texts::Box on_page = texts::kResultListBox;
+  list_ = child(
+      WS_EX_CLIENTEDGE, WC_LISTVIEWW, "", kStyle,
+      {texts::kTabsBox.x + on_page.x, texts::kTabsBox.y + on_page.y, on_page.width, on_page.height},
+      kListId);
   constexpr DWORD kExtended = LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES;
   ListView_SetExtendedListViewStyleEx(list_, kExtended, kExtended);
   ListView_SetBkColor(list_, RGB(255, 255, 255));
   ListView_SetTextBkColor(list_, RGB(255, 255, 255));
   ListView_SetTextColor(list_, RGB(0, 0, 0));
   ReportList list(list_);
-  for (int column = 0; column < kColumnCount; ++column) {
-    list.add_column(column, kColumns[column].title, kColumns[column].width);
+  for (int column = 0; column < texts::kColumnCount; ++column) {
+    const texts::ListColumn& spec = texts::kListColumns[static_cast<std::size_t>(column)];
+    list.add_column(column, wide_from_utf8(spec.title), spec.width);
   }
   // Above the tab control, which would otherwise draw its page over the list.
   SetWindowPos(list_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -123,19 +122,22 @@ void MainWindow::create_result_list() {
 
 void MainWindow::create_status_bar() {
   // 状态条_提示: the bar places itself along the bottom of the client area.
-  status_bar_ = child(0, STATUSCLASSNAMEW, L"", 0, {0, 365, 492, 20}, kStatusBarId);
+  status_bar_ = child(0, STATUSCLASSNAMEW, "", 0, {0, 365, 492, 20}, kStatusBarId);
   StatusBar bar(status_bar_);
-  bar.set_part_widths(2, kStatusPartWidth);
-  bar.set_text(0, L"软件提示：");
-  bar.set_text(1, L"软件版本：1.0 最新版本");
+  const auto parts = static_cast<int>(texts::kInitialStatus.size());
+  bar.set_part_widths(parts, texts::kStatusPartWidth);
+  for (int part = 0; part < parts; ++part) {
+    bar.set_text(part, wide_from_utf8(texts::kInitialStatus[static_cast<std::size_t>(part)]));
+  }
 }
 
 void MainWindow::create_menus() {
   // "菜单" > "关于(&A)" is the bar's only menu.
   HMENU bar = CreateMenu();
   HMENU main_menu = CreatePopupMenu();
-  AppendMenuW(main_menu, MF_STRING, kAboutCommand, L"关于(&A)");
-  AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(main_menu), L"菜单");
+  AppendMenuW(main_menu, MF_STRING, kAboutCommand, wide_from_utf8(texts::kAboutItem).c_str());
+  AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(main_menu),
+              wide_from_utf8(texts::kMenu).c_str());
   SetMenu(window_, bar);
 
   // "右键菜单", never in the bar: its items in table order, each submenu where its first item is.
@@ -167,17 +169,16 @@ int MainWindow::track_list_menu(POINT at) {
   // The picked command comes back here instead of as WM_COMMAND, so it runs after the menu has
   // closed; dismissing the menu gives 0.
   SetForegroundWindow(window_);
-  const BOOL picked = TrackPopupMenu(list_menu_.get(),
-                                     TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON |
-                                         TPM_RETURNCMD | TPM_NONOTIFY,
-                                     at.x, at.y, 0, window_, nullptr);
+  const BOOL picked =
+      TrackPopupMenu(list_menu_.get(),
+                     TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
+                     at.x, at.y, 0, window_, nullptr);
   const auto count = static_cast<int>(app::list_menu_items().size());
   const int index = picked - static_cast<int>(kFirstListItem);
   return picked != 0 && index >= 0 && index < count ? index : -1;
 }
 
-LRESULT CALLBACK MainWindow::window_proc(HWND window, UINT message, WPARAM wparam,
-                                         LPARAM lparam) {
+LRESULT CALLBACK MainWindow::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
     auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
     self->window_ = window;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <utility>
 
+#include "app/shell/window_texts.h"
 #include "app/win32/controls.h"
 #include "app/win32/handles.h"
 
@@ -15,22 +16,17 @@ namespace torvane::win32 {
 // What the main window's events set off; the shell fills these in. Each runs on the window's
 // thread, and none may throw.
 struct MainWindowCommands {
-  std::function<void()> parse;                        // 按钮_解析 clicked
-  std::function<void(POINT)> list_menu;               // right click in the list, pointer on screen
-  std::function<void(std::size_t index)> list_item;   // an item of list_menu_items() picked
-  std::function<void()> about;                        // "关于(&A)" picked
-  std::function<void()> closed;                       // the window has been destroyed
+  std::function<void()> parse;                       // 按钮_解析 clicked
+  std::function<void(POINT)> list_menu;              // right click in the list, pointer on screen
+  std::function<void(std::size_t index)> list_item;  // an item of list_menu_items() picked
+  std::function<void()> about;                       // "关于(&A)" picked
+  std::function<void()> closed;                      // the window has been destroyed
 };
 
 // The main window with its controls and menus in their starting state, hidden until shown. One
 // window procedure handles every message; it does nothing by itself beyond the commands above.
 class MainWindow {
  public:
-  static constexpr int kOuterWidth = 498;
-  static constexpr int kOuterHeight = 453;
-  static constexpr int kColumnCount = 9;
-  static constexpr int kStatusPartWidth = 250;
-
   // Control IDs, so tests and notifications find the controls.
   static constexpr int kLabelId = 100;
   static constexpr int kAddressBoxId = 101;
@@ -76,11 +72,8 @@ class MainWindow {
   void create_result_list();
   void create_status_bar();
   void create_menus();
-  struct Box {
-    int x, y, width, height;
-  };
-  HWND child(DWORD ex_style, const wchar_t* window_class, const wchar_t* text, DWORD style,
-             Box box, int id);
+  HWND child(DWORD ex_style, const wchar_t* window_class, const char* text_utf8, DWORD style,
+             app::window_texts::Box box, int id);
 
   HINSTANCE instance_;
   HWND window_ = nullptr;

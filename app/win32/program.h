@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/shell_state.h"
+#include "app/shell/shell_state.h"
 #include "app/win32/window_shell.h"
 #include "course/build_settings.h"
 

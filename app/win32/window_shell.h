@@ -4,28 +4,27 @@
 #include <windows.h>
 
 #include <functional>
-#include <thread>
 
-#include "app/list_commands.h"
-#include "app/shell_state.h"
+#include "app/shell/program_shell.h"
+#include "app/shell/shell_state.h"
 #include "app/win32/main_window.h"
 #include "app/win32/window_view.h"
 #include "course/build_settings.h"
-#include "course/parse_command.h"
 
 namespace torvane::win32 {
 
-// The running Win32 program: the main window, its view for the core, the parse workers, the
-// list commands, the About window and the start-up check, wired together. Made on the thread
+// The running Win32 program: the main window and its view wired to the shared program shell
+// (start-up check, parse command, list commands) and to the About window. Made on the thread
 // that then runs the window's messages.
 class WindowShell {
  public:
-  // Pops a menu up at a point on the screen; gives the picked item's index or -1.
+  // Pops a menu up with its top-left corner at a point on the screen; gives the picked item's
+  // index in list_menu_items(), or -1.
   using MenuTracker = std::function<int(POINT at)>;
 
   WindowShell(HINSTANCE instance, app::ShellState state, course::BuildSettings settings);
-  // For tests: stops serving workers, lets those already waiting finish while the window's
-  // messages still run, and joins them. The program itself never gets here; it ends at once.
+  // For tests: stops serving new calls from workers, lets those already waiting finish while the
+  // window's messages still run, and joins every thread. The program itself never gets here.
   ~WindowShell();
   WindowShell(const WindowShell&) = delete;
   WindowShell& operator=(const WindowShell&) = delete;
@@ -35,10 +34,10 @@ class WindowShell {
 
   MainWindow& window() { return window_; }
   WindowView& view() { return view_; }
-  course::ParseWorkers& parse_workers() { return parse_workers_; }
-  // Runs the window's messages until the start-up check has returned.
+  app::ProgramShell& program() { return program_; }
+  // Run the window's messages until the start-up check has returned, or every parse worker
+  // has ended.
   void wait_for_startup_check();
-  // Runs the window's messages until every parse worker has ended.
   void wait_for_parse_workers();
   // Tests replace the real popup, which would wait for a user.
   void set_menu_tracker(MenuTracker tracker) { menu_tracker_ = std::move(tracker); }
@@ -50,14 +49,10 @@ class WindowShell {
  private:
   void wait_in_window(const std::function<void()>& blocking_wait);
 
-  app::ShellState state_;
-  course::BuildSettings settings_;
   MainWindow window_;
   WindowView view_;
-  course::ParseWorkers parse_workers_;
-  app::ListCommands list_commands_;
+  app::ProgramShell program_;
   MenuTracker menu_tracker_;
-  std::thread startup_thread_;
 };
 
 }  // namespace torvane::win32

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "app/shell/window_texts.h"
 #include "app/win32/browser_address.h"
 #include "app/win32/handles.h"
 #include "app/win32/wide_text.h"
@@ -80,7 +81,8 @@ void WindowView::set_address_box_enabled(bool enabled) {
 }
 
 void WindowView::show_message_box(const Text& message, const Text& title) {
-  const std::wstring caption = title.empty() ? std::wstring(L"信息：") : wide(title);
+  const std::wstring caption =
+      title.empty() ? wide_from_utf8(app::window_texts::kDefaultMessageTitle) : wide(title);
   MessageBoxW(nullptr, wide(message).c_str(), caption.c_str(), MB_OK);
 }
 
