@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
-// torvane-demo-platform: the demo course platform on 127.0.0.1, until SIGINT or SIGTERM.
-#include <csignal>
+// torvane-demo-platform: the demo course platform on 127.0.0.1, until Ctrl-C (or SIGTERM).
 #include <cstdio>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "tools/byte_streams.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
+#include "tools/stop_request.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ int usage_error(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  torvane::tools::use_byte_streams();
   DemoPlatformOptions options;
   options.port = 18080;
   for (int i = 1; i < argc; ++i) {
@@ -112,12 +114,8 @@ int main(int argc, char** argv) {
   }
   options.request_log = [](std::string_view line) { std::cerr << line << std::endl; };
 
-  // Block the stop signals before any thread starts, so only sigwait below receives them.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  // Before any thread starts, so only the wait below receives the request.
+  torvane::tools::StopRequest stop_request;
 
   torvane::tools::DemoPlatform platform(options);
   if (!platform.listening()) {
@@ -129,8 +127,7 @@ int main(int argc, char** argv) {
             << platform.announcement_url() << "); Ctrl-C stops\n"
             << "  try: " << platform.course_page_url(torvane::tools::kDemoCourseId) << std::endl;
 
-  int received = 0;
-  sigwait(&stop_signals, &received);
+  stop_request.wait();
   std::cerr << "torvane-demo-platform: stopping" << std::endl;
   return 0;
 }

@@ -1,52 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "tools/loopback_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <cstring>
+#include <chrono>
 #include <list>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "tools/socket.h"
+
 namespace torvane::tools {
 namespace {
-
-// Owns one socket descriptor.
-class SocketFd {
- public:
-  SocketFd() = default;
-  explicit SocketFd(int fd) : fd_(fd) {}
-  ~SocketFd() { reset(); }
-  SocketFd(SocketFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  SocketFd& operator=(SocketFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  SocketFd(const SocketFd&) = delete;
-  SocketFd& operator=(const SocketFd&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-
- private:
-  int fd_ = -1;
-};
 
 constexpr std::size_t kMaxHeadBytes = 1 << 20;
 constexpr std::size_t kMaxBodyBytes = 64u << 20;
@@ -80,7 +46,8 @@ std::optional<std::size_t> content_length(std::string_view head) {
 
 class SocketConnection final : public Connection {
  public:
-  SocketConnection(int fd, const std::atomic<bool>& stopping) : fd_(fd), stopping_(stopping) {}
+  SocketConnection(const Socket& socket, const std::atomic<bool>& stopping)
+      : socket_(socket), stopping_(stopping) {}
 
   std::optional<std::string> read_request() override {
     std::size_t head_end = std::string::npos;
@@ -100,8 +67,7 @@ class SocketConnection final : public Connection {
 
   bool write(std::string_view bytes) override {
     while (!bytes.empty()) {
-      const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (sent < 0 && errno == EINTR) continue;
+      const std::ptrdiff_t sent = send_some(socket_, bytes.data(), bytes.size());
       if (sent <= 0) return false;
       bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
@@ -113,33 +79,32 @@ class SocketConnection final : public Connection {
  private:
   bool fill() {
     char buffer[16384];
-    for (;;) {
-      const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      pending_.append(buffer, static_cast<std::size_t>(got));
-      return true;
-    }
+    const std::ptrdiff_t got = receive_some(socket_, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    pending_.append(buffer, static_cast<std::size_t>(got));
+    return true;
   }
 
-  int fd_;
+  const Socket& socket_;
   const std::atomic<bool>& stopping_;
   std::string pending_;
 };
 
 }  // namespace
 
-// One accepted connection and the thread that serves it. The descriptor stays open until the
-// record is destroyed after the join, so a shutdown from another thread never hits a reused fd.
+// One accepted connection and the thread that serves it. The socket stays open until the
+// record is destroyed after the join, so a shutdown from another thread never hits a reused
+// handle.
 struct ConnectionRecord {
-  SocketFd fd;
+  Socket socket;
   std::thread thread;
   std::atomic<bool> done{false};
 };
 
 struct LoopbackServer::Impl {
+  SocketLibrary sockets;
   Handler handler;
-  SocketFd listen_fd;
+  Socket listener;
   std::uint16_t port = 0;
   std::string error;
   std::atomic<bool> stopping{false};
@@ -149,28 +114,25 @@ struct LoopbackServer::Impl {
 
   void accept_loop() {
     while (!stopping.load()) {
-      const int fd = ::accept(listen_fd.get(), nullptr, nullptr);
-      if (fd < 0) {
-        if (errno == EINTR || errno == ECONNABORTED) continue;
-        if (stopping.load()) break;
+      AcceptFailure failure = AcceptFailure::kNone;
+      Socket accepted = accept_connection(listener, failure);
+      if (!accepted.valid()) {
+        if (failure == AcceptFailure::kStopped || stopping.load()) break;
         // Out of descriptors or similar: wait a little rather than spin.
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         continue;
       }
       std::lock_guard lock(mutex);
-      if (stopping.load()) {
-        ::close(fd);
-        break;
-      }
+      if (stopping.load()) break;
       reap_finished();
       ConnectionRecord& record = connections.emplace_back();
-      record.fd = SocketFd(fd);
+      record.socket = std::move(accepted);
       try {
         record.thread = std::thread([this, &record] {
-          SocketConnection connection(record.fd.get(), stopping);
+          SocketConnection connection(record.socket, stopping);
           handler(connection);
-          // Tell the peer at once that the exchange is over; the fd closes when reaped.
-          ::shutdown(record.fd.get(), SHUT_RDWR);
+          // Tell the peer at once that the exchange is over; the socket closes when reaped.
+          shut_down(record.socket);
           record.done.store(true);
         });
       } catch (const std::system_error&) {
@@ -194,46 +156,27 @@ struct LoopbackServer::Impl {
 
 LoopbackServer::LoopbackServer(Handler handler, std::uint16_t port) : impl_(new Impl) {
   impl_->handler = std::move(handler);
-  impl_->listen_fd = SocketFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!impl_->listen_fd.valid()) {
-    impl_->error = std::string("socket: ") + std::strerror(errno);
+  if (!impl_->sockets.started()) {
+    impl_->error = impl_->sockets.error();
     return;
   }
-  const int yes = 1;
-  ::setsockopt(impl_->listen_fd.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(impl_->listen_fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
-      0) {
-    impl_->error = std::string("bind: ") + std::strerror(errno);
-    impl_->listen_fd.reset();
-    return;
-  }
-  if (::listen(impl_->listen_fd.get(), 128) != 0) {
-    impl_->error = std::string("listen: ") + std::strerror(errno);
-    impl_->listen_fd.reset();
-    return;
-  }
-  socklen_t length = sizeof address;
-  ::getsockname(impl_->listen_fd.get(), reinterpret_cast<sockaddr*>(&address), &length);
-  impl_->port = ntohs(address.sin_port);
+  impl_->listener = listen_on_loopback(port, impl_->error);
+  if (!impl_->listener.valid()) return;
+  impl_->port = local_port(impl_->listener);
   impl_->accept_thread = std::thread([impl = impl_.get()] { impl->accept_loop(); });
 }
 
 LoopbackServer::~LoopbackServer() {
   impl_->stopping.store(true);
-  if (impl_->listen_fd.valid()) {
-    // Wakes the blocked accept() on Linux.
-    ::shutdown(impl_->listen_fd.get(), SHUT_RDWR);
+  if (impl_->accept_thread.joinable()) {
+    wake_accept(impl_->listener);
+    impl_->accept_thread.join();
   }
-  if (impl_->accept_thread.joinable()) impl_->accept_thread.join();
   std::list<ConnectionRecord> remaining;
   {
     std::lock_guard lock(impl_->mutex);
     for (ConnectionRecord& record : impl_->connections) {
-      ::shutdown(record.fd.get(), SHUT_RDWR);
+      shut_down(record.socket);
     }
     remaining.splice(remaining.end(), impl_->connections);
   }
@@ -242,7 +185,7 @@ LoopbackServer::~LoopbackServer() {
   }
 }
 
-bool LoopbackServer::listening() const { return impl_->listen_fd.valid(); }
+bool LoopbackServer::listening() const { return impl_->listener.valid(); }
 
 std::string LoopbackServer::error() const { return impl_->error; }
 

@@ -1,52 +1,50 @@
 // SPDX-License-Identifier: MIT
 #include "tools/loopback_server.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "tests/support/scripted_server.h"
+#include "tools/socket.h"
 
 namespace torvane::tools {
 namespace {
 
-// A socket connected to 127.0.0.1:port, or -1.
-int connect_loopback(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
+// Sends all of `bytes`; false when the peer has gone.
+bool send_all(const Socket& socket, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::ptrdiff_t sent = send_some(socket, bytes.data(), bytes.size());
+    if (sent <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
   }
-  return fd;
+  return true;
 }
 
 // Sends `request` to 127.0.0.1:port and reads until the server closes.
 std::string exchange(std::uint16_t port, const std::string& request) {
-  const int fd = connect_loopback(port);
+  const Socket socket = connect_to_loopback(port);
   std::string answer;
-  if (fd >= 0) {
-    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  if (socket.valid() && send_all(socket, request)) {
     char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+    std::ptrdiff_t got = 0;
+    while ((got = receive_some(socket, buffer, sizeof buffer)) > 0) {
       answer.append(buffer, static_cast<std::size_t>(got));
     }
-    ::close(fd);
   }
   return answer;
 }
 
-TEST(LoopbackServer, ReadsOneRequestWithBodyAndAnswers) {
+class LoopbackServerTest : public ::testing::Test {
+ protected:
+  SocketLibrary sockets_;
+};
+
+TEST_F(LoopbackServerTest, ReadsOneRequestWithBodyAndAnswers) {
   std::string seen;
   LoopbackServer server([&seen](Connection& connection) {
     auto request = connection.read_request();
@@ -61,7 +59,7 @@ TEST(LoopbackServer, ReadsOneRequestWithBodyAndAnswers) {
   EXPECT_EQ(seen, request);
 }
 
-TEST(LoopbackServer, MalformedOrTruncatedRequestGivesNothing) {
+TEST_F(LoopbackServerTest, MalformedOrTruncatedRequestGivesNothing) {
   const std::string cases[] = {
       "GET / HTTP/1.1\r\nContent-Length: x\r\n\r\n",
       "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nshort",
@@ -74,34 +72,52 @@ TEST(LoopbackServer, MalformedOrTruncatedRequestGivesNothing) {
       LoopbackServer server(
           [&](Connection& connection) { got_request = connection.read_request().has_value(); });
       ASSERT_TRUE(server.listening());
-      const int fd = connect_loopback(server.port());
-      ASSERT_GE(fd, 0);
-      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-      ::shutdown(fd, SHUT_WR);
+      const Socket socket = connect_to_loopback(server.port());
+      ASSERT_TRUE(socket.valid());
+      send_all(socket, request);
+      finish_sending(socket);
       char byte = 0;
-      ::recv(fd, &byte, 1, 0);  // returns once the handler is done
-      ::close(fd);
+      receive_some(socket, &byte, 1);  // returns once the handler is done
     }
     EXPECT_FALSE(got_request);
   }
 }
 
-TEST(LoopbackServer, StopsWhileHandlersStall) {
+TEST_F(LoopbackServerTest, StopsWhileHandlersStall) {
   const auto start = std::chrono::steady_clock::now();
   {
     LoopbackServer server([](Connection& connection) {
       while (!connection.stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
     ASSERT_TRUE(server.listening());
-    const int fd = connect_loopback(server.port());
-    ASSERT_GE(fd, 0);
+    const Socket socket = connect_to_loopback(server.port());
+    ASSERT_TRUE(socket.valid());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ::close(fd);
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
-TEST(LoopbackServer, SecondServerOnABoundPortReportsTheError) {
+// The client stays connected and silent, so the handler waits inside the receive call; the
+// server must end that wait when it stops, or its destructor never returns.
+TEST_F(LoopbackServerTest, StopsWhileAHandlerWaitsForARequest) {
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic<bool> reading{false};
+  Socket socket;
+  {
+    LoopbackServer server([&reading](Connection& connection) {
+      reading.store(true);
+      connection.read_request();
+    });
+    ASSERT_TRUE(server.listening());
+    socket = connect_to_loopback(server.port());
+    ASSERT_TRUE(socket.valid());
+    while (!reading.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(LoopbackServerTest, SecondServerOnABoundPortReportsTheError) {
   LoopbackServer first([](Connection&) {});
   ASSERT_TRUE(first.listening());
   LoopbackServer second([](Connection&) {}, first.port());
@@ -109,7 +125,9 @@ TEST(LoopbackServer, SecondServerOnABoundPortReportsTheError) {
   EXPECT_FALSE(second.error().empty());
 }
 
-TEST(ScriptedServer, RecordsRequestsAndRepeatsTheLastReply) {
+using ScriptedServerTest = LoopbackServerTest;
+
+TEST_F(ScriptedServerTest, RecordsRequestsAndRepeatsTheLastReply) {
   testing::ScriptedServer server(std::vector<testing::ScriptedReply>{
       {testing::http_response("HTTP/1.1 200 OK", "", "one")},
       {testing::http_response("HTTP/1.1 200 OK", "", "two")},

@@ -1,44 +1,39 @@
 // SPDX-License-Identifier: MIT
 #include "tools/demo_platform.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "tests/support/run_program.h"
 #include "tools/demo_courses.h"
+#include "tools/socket.h"
 
 namespace torvane::tools {
 namespace {
 
 // Sends `request` to 127.0.0.1:`port` and reads until the server closes; empty on failure.
 std::string round_trip(std::uint16_t port, const std::string& request) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return {};
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const SocketLibrary sockets;
+  const Socket socket = connect_to_loopback(port);
   std::string reply;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
-          static_cast<ssize_t>(request.size())) {
-    char buffer[8192];
-    ssize_t got = 0;
-    while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
-      reply.append(buffer, static_cast<std::size_t>(got));
-    }
+  std::string_view unsent = request;
+  while (socket.valid() && !unsent.empty()) {
+    const std::ptrdiff_t sent = send_some(socket, unsent.data(), unsent.size());
+    if (sent <= 0) return reply;
+    unsent.remove_prefix(static_cast<std::size_t>(sent));
   }
-  ::close(fd);
+  if (!socket.valid()) return reply;
+  char buffer[8192];
+  std::ptrdiff_t got = 0;
+  while ((got = receive_some(socket, buffer, sizeof buffer)) > 0) {
+    reply.append(buffer, static_cast<std::size_t>(got));
+  }
   return reply;
 }
 
@@ -160,43 +155,33 @@ TEST(DemoPlatform, ReportsAPortThatIsTaken) {
   EXPECT_NE(second.error().find("in use"), std::string::npos) << second.error();
 }
 
-struct RunResult {
-  int exit_code = -1;
-  std::string output;
-};
-
-RunResult run_binary(const std::string& arguments) {
-  RunResult result;
-  const std::string command = std::string(TORVANE_DEMO_PLATFORM_BINARY) + " " + arguments + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-  const int status = ::pclose(pipe);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+testing::ProgramRun run_binary(const std::vector<std::string>& args) {
+  return testing::run_program(TORVANE_DEMO_PLATFORM_BINARY, args, true);
 }
 
 TEST(DemoPlatformBinary, ExitsWithOneClearLineWhenThePortIsTaken) {
   const DemoPlatform holder(DemoPlatformOptions{});
   ASSERT_TRUE(holder.listening());
-  const RunResult run = run_binary("--port " + std::to_string(holder.port()));
+  const testing::ProgramRun run = run_binary({"--port", std::to_string(holder.port())});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.output, "torvane-demo-platform: cannot listen on 127.0.0.1:" +
                             std::to_string(holder.port()) + ": bind: Address already in use\n");
 }
 
 TEST(DemoPlatformBinary, DocumentsItselfAndRejectsBadArguments) {
-  const RunResult help = run_binary("--help");
+  const testing::ProgramRun help = run_binary({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   for (const char* option :
        {"--port", "--latency-ms", "--line-ending", "--announce-version", "--unusable", "--help"}) {
     EXPECT_NE(help.output.find(option), std::string::npos) << option;
   }
-  for (const char* bad :
-       {"--port 70000", "--port", "--latency-ms x", "--line-ending cr", "--frobnicate"}) {
-    SCOPED_TRACE(bad);
+  const std::vector<std::vector<std::string>> bad_arguments = {{"--port", "70000"},
+                                                               {"--port"},
+                                                               {"--latency-ms", "x"},
+                                                               {"--line-ending", "cr"},
+                                                               {"--frobnicate"}};
+  for (const auto& bad : bad_arguments) {
+    SCOPED_TRACE(bad[0]);
     EXPECT_EQ(run_binary(bad).exit_code, 2);
   }
 }
