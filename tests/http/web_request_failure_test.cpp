@@ -7,6 +7,7 @@
 #include "http/web_request.h"
 #include "tests/http/injecting_win_http.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/wine_probe.h"
 #include "text/codepage.h"
 #include "text/com_init.h"
 #include "text/pending_events.h"
@@ -179,14 +180,21 @@ TEST(WebRequestFailures, AnAnswerThatFailsAfterTheWholeRequestArrivedIsAlways712
   struct Case {
     const char* name;
     std::string reply;
+    const char* wine_differs = nullptr;  // why Wine answers otherwise
   };
   const Case cases[] = {
       {"nothing at all", ""},
       {"a status line cut short", "HTTP/1.1 2"},
-      {"headers cut short", "HTTP/1.1 200 OK\r\nContent-Le"},
+      {"headers cut short", "HTTP/1.1 200 OK\r\nContent-Le",
+       "Wine's WinHTTP takes headers cut short by the connection's end as a complete answer"},
   };
+  std::string skipped;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.wine_differs != nullptr && test::running_under_wine()) {
+      skipped += std::string(c.name) + ": " + c.wine_differs + "\n";
+      continue;
+    }
     ScriptedServer server(ScriptedReply{c.reply});
     EXPECT_EQ(statuses_over_runs(server.url()), kAlways712);
     EXPECT_EQ(server.requests().size(), kRuns);
@@ -196,6 +204,7 @@ TEST(WebRequestFailures, AnAnswerThatFailsAfterTheWholeRequestArrivedIsAlways712
   SCOPED_TRACE("a connection reset");
   EXPECT_EQ(statuses_over_runs("http://127.0.0.1:" + std::to_string(resetting.port()) + "/"),
             kAlways712);
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "http/web_request.h"
 #include "tests/http/web_request_call.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/wine_probe.h"
 #include "text/codepage.h"
 #include "text/com_init.h"
 
@@ -31,6 +32,10 @@ TEST_F(WebRequestLimits, ABodyPastTheLimitStopsThereAsAReadFailure) {
 }
 
 TEST_F(WebRequestLimits, ARedirectsBodyIsNotWaitedFor) {
+  if (test::running_under_wine()) {
+    GTEST_SKIP() << "Wine's WinHTTP re-sends a POST answered by 301/302 without its body, does "
+                    "not follow 303, and reads a redirect's whole body before it follows";
+  }
   // Each redirect names a body it never finishes: first a long stretch, then silence. With a
   // time-out of 2 s, a hop that waited for that body would fail instead of going on.
   using std::chrono::milliseconds;
@@ -119,10 +124,12 @@ TEST_F(WebRequestLimits, HostileHeadersGiveAResult) {
     const char* name;
     std::string reply;
     bool answered;
+    const char* wine_differs = nullptr;  // why Wine answers otherwise
   };
   const Case cases[] = {
       {"thousands of Set-Cookie lines", http_response("HTTP/1.1 200 OK", many_cookies, "ok"), true},
-      {"a header line of 1 MB", http_response("HTTP/1.1 200 OK", huge_line, "ok"), false},
+      {"a header line of 1 MB", http_response("HTTP/1.1 200 OK", huge_line, "ok"), false,
+       "Wine's WinHTTP sets no limit on the size of the response headers"},
       {"no status line", "hello there\r\n\r\nbody", false},
       {"nothing at all", "", false},
       {"invalid GBK in a header and the body",
@@ -131,8 +138,13 @@ TEST_F(WebRequestLimits, HostileHeadersGiveAResult) {
       {"a bare LF after each line", "HTTP/1.1 200 OK\nSet-Cookie: a=1\nContent-Length: 2\n\nok",
        true},
   };
+  std::string skipped;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.wine_differs != nullptr && test::running_under_wine()) {
+      skipped += std::string(c.name) + ": " + c.wine_differs + "\n";
+      continue;
+    }
     ScriptedServer server(ScriptedReply{c.reply});
     RequestCall call{.url = server.url(), .with_jar = true};
     call.run();
@@ -144,6 +156,7 @@ TEST_F(WebRequestLimits, HostileHeadersGiveAResult) {
       EXPECT_EQ(call.status, text::utf8_to_gbk("712 服务器未响应!"));
     }
   }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 TEST_F(WebRequestLimits, ThousandsOfCookiesAreAllCollected) {
