@@ -2,7 +2,6 @@
 #include "app/win32/main_window.h"
 
 #include <commctrl.h>
-#include <windowsx.h>
 
 #include <string>
 
@@ -241,8 +240,10 @@ void MainWindow::on_command(WORD id, WORD code) {
 
 void MainWindow::on_notify(const NMHDR& header) {
   if (header.idFrom == kListId && header.code == NM_RCLICK && commands_.list_menu) {
-    const DWORD position = GetMessagePos();
-    commands_.list_menu(POINT{GET_X_LPARAM(position), GET_Y_LPARAM(position)});
+    // The list reports where the click was, in its own client area.
+    POINT pointer = reinterpret_cast<const NMITEMACTIVATE&>(header).ptAction;
+    ClientToScreen(header.hwndFrom, &pointer);
+    commands_.list_menu(pointer);
   }
 }
 

@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "app/win32/browser_address.h"
+#include "tests/app/win32/window_test_support.h"
+
+namespace torvane::testing {
+namespace {
+
+// The core's calls behave alike from the window's thread and from a worker, which the window
+// serves while its messages run.
+class WindowViewTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void on_caller(const std::function<void(course::MainView&)>& calls) {
+    course::MainView& view = running.view();
+    if (!GetParam()) {
+      calls(view);
+      return;
+    }
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+      calls(view);
+      done = true;
+    });
+    EXPECT_TRUE(wait_until([&] { return done.load(); }));
+    worker.join();
+  }
+
+  TestShell running;
+};
+
+TEST_P(WindowViewTest, RowsCellsAndCheckStates) {
+  on_caller([](course::MainView& view) {
+    EXPECT_EQ(view.append_row("1"), 0);
+    EXPECT_EQ(view.append_row("2"), 1);
+    EXPECT_EQ(view.row_count(), 2);
+    EXPECT_EQ(view.check_state(1), 0) << "new rows are unchecked";
+    view.set_cell(1, 1, gbk("第二课"));
+    view.set_cell(1, 8, std::string(3000, 'a'));
+    EXPECT_EQ(view.cell(1, 0), "2");
+    EXPECT_EQ(view.cell(1, 1), gbk("第二课"));
+    EXPECT_EQ(view.cell(1, 8), std::string(3000, 'a')) << "long addresses read back whole";
+    view.set_check_state(0, 1);
+    EXPECT_EQ(view.check_state(0), 1);
+    view.set_check_state(0, 0);
+    EXPECT_EQ(view.check_state(0), 0);
+    // Places that do not exist read as empty text or -1, and writes to them change nothing.
+    for (const auto& [row, column] : {std::pair{-1, 0}, {2, 0}, {0, 9}, {0, -1}}) {
+      view.set_cell(row, column, "x");
+      EXPECT_EQ(view.cell(row, column), "");
+    }
+    EXPECT_EQ(view.check_state(-1), -1);
+    EXPECT_EQ(view.check_state(2), -1);
+    EXPECT_EQ(view.current_row(), -1);
+    view.delete_all_rows();
+    EXPECT_EQ(view.row_count(), 0);
+  });
+}
+
+TEST_P(WindowViewTest, StatusPartsHintsAndAddressBox) {
+  on_caller([](course::MainView& view) {
+    course::show_hint(view, "");
+    EXPECT_EQ(view.status_text(0), gbk("软件提示："));
+    course::show_hint(view, gbk("正在解析，请稍等"));
+    EXPECT_EQ(view.status_text(0), gbk("软件提示：正在解析，请稍等"));
+    EXPECT_EQ(view.status_text(1), gbk("软件版本：1.0 最新版本")) << "a hint leaves part 1";
+    view.set_status_text(1, gbk("软件版本：1.0 检查更新中"));
+    EXPECT_EQ(view.status_text(1), gbk("软件版本：1.0 检查更新中"));
+    EXPECT_EQ(view.status_text(2), "");
+    view.set_address_box_enabled(true);
+  });
+  EXPECT_TRUE(IsWindowEnabled(running.window().address_box()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Callers, WindowViewTest, ::testing::Values(false, true),
+                         [](const auto& test) {
+                           return std::string(test.param ? "FromWorker" : "FromWindowThread");
+                         });
+
+TEST(WindowViewCloseTest, AfterCloseAWorkerNoLongerWaitsForTheWindow) {
+  TestShell running;
+  running.view().close();
+  // Nobody runs the window's messages here; a worker's call must return all the same.
+  std::thread worker([&] { running.view().set_status_text(0, "x"); });
+  worker.join();
+  EXPECT_EQ(running.view().status_text(0), gbk("软件提示："));
+}
+
+TEST(BrowserAddressTest, OnlyWebAddressesGoToTheBrowser) {
+  struct Case {
+    const char* address;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"http://example.org/download", true},
+      {"https://example.org/", true},
+      {"HTTPS://EXAMPLE.ORG", true},
+      {"", false},
+      {"http://", false},
+      {"file:///C:/Windows/notepad.exe", false},
+      {"C:\\Windows\\System32\\calc.exe", false},
+      {"calc", false},
+      {"ftp://example.org/", false},
+      {" http://example.org/", false},
+      {"javascript:alert(1)", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(win32::is_web_address(c.address), c.opened) << c.address;
+  }
+}
+
+}  // namespace
+}  // namespace torvane::testing
