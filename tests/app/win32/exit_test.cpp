@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <string>
+
+#include "app/win32/wide_text.h"
+#include "tests/support/scripted_server.h"
+
+namespace torvane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The server never answers the request that matters within the test: the program must end on
+// its own when its window closes, leaving the worker waiting.
+constexpr auto kStall = 60s;
+
+std::string announcement_for(const ScriptedServer& server) {
+  return "<html><body>[软件版本]1.0[/软件版本][软件是否可以使用]真[/软件是否可以使用]"
+         "[软件下载地址2]" +
+         server.url("/dwr/call/plaincall/PlanNewBean.getPlanCourseDetail.dwr") +
+         "[/软件下载地址2]</body></html>";
+}
+
+// A child process whose standard output the test reads.
+class Child {
+ public:
+  explicit Child(std::wstring command_line) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE write_end = nullptr;
+    if (!CreatePipe(&read_end_, &write_end, &inherit, 0)) return;
+    SetHandleInformation(read_end_, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = write_end;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    started_ = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                              nullptr, &startup, &process_) != FALSE;
+    CloseHandle(write_end);
+  }
+  ~Child() {
+    if (started_) {
+      TerminateProcess(process_.hProcess, 1);
+      CloseHandle(process_.hThread);
+      CloseHandle(process_.hProcess);
+    }
+    if (read_end_ != nullptr) CloseHandle(read_end_);
+  }
+
+  bool started() const { return started_; }
+  // Reads until `marker` appears or the output ends.
+  std::string read_until(const std::string& marker) {
+    std::string output;
+    char buffer[256];
+    DWORD got = 0;
+    while (output.find(marker) == std::string::npos &&
+           ReadFile(read_end_, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+      output.append(buffer, got);
+    }
+    return output;
+  }
+  bool ended_within(DWORD milliseconds) {
+    return WaitForSingleObject(process_.hProcess, milliseconds) == WAIT_OBJECT_0;
+  }
+  DWORD exit_code() {
+    DWORD code = 1;
+    GetExitCodeProcess(process_.hProcess, &code);
+    return code;
+  }
+
+ private:
+  HANDLE read_end_ = nullptr;
+  PROCESS_INFORMATION process_{};
+  bool started_ = false;
+};
+
+struct ExitCase {
+  const char* name;
+  bool slow_announcement;  // else the outline request of the parse hangs
+};
+
+class ExitWhileWaitingTest : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ExitWhileWaitingTest, ClosingTheWindowEndsTheProcessAtOnceWithCodeZero) {
+  const bool slow_announcement = GetParam().slow_announcement;
+  ScriptedServer server([&](const std::string& request, std::size_t) {
+    ScriptedReply reply;
+    if (request.rfind("GET ", 0) == 0 && !slow_announcement) {
+      reply.bytes = http_response("HTTP/1.1 200 OK", "Content-Type: text/html; charset=utf-8\r\n",
+                                  announcement_for(server));
+    } else {
+      reply.delay_before = kStall;
+    }
+    return reply;
+  });
+  ASSERT_TRUE(server.listening());
+
+  std::string command = std::string("\"") + TORVANE_EXIT_PROBE + "\" " +
+                        server.url("/announcement.html") +
+                        " 127.0.0.1:" + std::to_string(server.port());
+  if (!slow_announcement) {
+    command += " http://127.0.0.1:" + std::to_string(server.port()) + "/courses/1234567";
+  }
+  Child program(win32::wide_from_utf8(command));
+  ASSERT_TRUE(program.started());
+  const std::string output = program.read_until("closing");
+  ASSERT_NE(output.find("closing"), std::string::npos) << output;
+  const auto closed_at = std::chrono::steady_clock::now();
+  // The request the program waits on has reached the server and gets no answer.
+  const std::string waited_on = server.last_request();
+  EXPECT_EQ(waited_on.rfind(slow_announcement ? "GET " : "POST ", 0), 0u) << waited_on;
+
+  const bool ended = program.ended_within(2000);
+  const auto elapsed = std::chrono::steady_clock::now() - closed_at;
+  ASSERT_TRUE(ended) << "still running 2 s after its window closed";
+  EXPECT_EQ(program.exit_code(), 0u);
+  EXPECT_LT(elapsed, 2s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, ExitWhileWaitingTest,
+                         ::testing::Values(ExitCase{"StartupCheck", true},
+                                           ExitCase{"Parse", false}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace torvane::testing
