@@ -4,16 +4,23 @@
 #include <array>
 #include <utility>
 
+#include <CLI/CLI.hpp>
+
+#include "course/fetch_options.h"
 #include "text/codepage.h"
+#include "text/gbk_text.h"
 
 namespace torvane::cli {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Format>, 3> kFormats{{
+constexpr std::array<std::pair<std::string_view, Format>, 6> kFormats{{
     {"tsv", Format::kTsv},
     {"jsonl", Format::kJsonl},
     {"aria2", Format::kAria2},
+    {"ef2", Format::kEf2},
+    {"m3u", Format::kM3u},
+    {"json", Format::kJson},
 }};
 
 constexpr std::array<std::pair<std::string_view, Quality>, 6> kQualities{{
@@ -45,6 +52,8 @@ bool is_port(std::string_view text) {
   }
   return value >= 1 && value <= 65535;
 }
+
+}  // namespace
 
 // HOST or HOST:PORT, where HOST is a name or IPv4 address of ASCII letters, digits, '.', '-'
 // and '_', or an IPv6 address in brackets. Anything else would only make every lesson request
@@ -79,73 +88,164 @@ bool is_host_and_port(std::string_view text) {
   return !has_port || is_port(port);
 }
 
+namespace {
+
+struct RawOptions {
+  std::string announcement_url;
+  std::string platform_host;
+  std::string format;
+  std::string quality;
+  std::string name_template;
+  std::string proxy;
+  std::string outline_url;
+};
+
+void describe(CLI::App& app, Options& options, RawOptions& raw) {
+  app.set_help_flag();
+  // An option given again overrides what it said before.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_flag("-h,--help", options.help, "show this text and exit");
+  app.add_flag("-V,--version", options.version, "show the program's name and version and exit");
+  app.add_option("PAGE_ADDRESS", options.page_addresses,
+                 "course page addresses; each is resolved in turn")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("-a,--batch-file", options.batch_file,
+                 "more page addresses, one per line ('#' comments; '-': standard input)");
+  app.add_option("--cookies", options.cookies_file,
+                 "cookies.txt (Netscape format) whose matching cookies go with the platform "
+                 "requests and the hand-off ('-': standard input)");
+  app.add_option("--format", raw.format, "tsv, jsonl, aria2, ef2, m3u or json (default: tsv)");
+  app.add_option("--quality", raw.quality,
+                 "qualities in the order tried for each lesson (default: "
+                 "mp4-shd,mp4-sd,mp4-hd,flv-shd,flv-sd,flv-hd)");
+  app.add_option("-o,--name-template", raw.name_template,
+                 "file names of the hand-off formats (default: "
+                 "'{course_id}/{index:0N} {name}.{ext}')");
+  app.add_option("--output", options.output_file, "write to this file instead of stdout");
+  app.add_option("--output-dir", options.output_dir, "the folder aria2 saves into (dir=)");
+  app.add_option("--retries", options.retries,
+                 "retries of a request that failed in transport or got a 5xx or 429 answer, "
+                 "with growing pauses (default: 3)");
+  app.add_option("--sleep-requests", options.sleep_requests,
+                 "seconds to wait before each lesson request (default: 0)");
+  app.add_option("--timeout", options.timeout_seconds,
+                 "seconds a request may stay silent (default: 30)");
+  app.add_option("--proxy", raw.proxy,
+                 "HTTP proxy HOST:PORT for the platform requests; '' for none (default: "
+                 "http_proxy, https_proxy and no_proxy from the environment)");
+  app.add_option("--jobs", options.jobs, "lesson requests in flight at once, 1 to 16 (default: 1)");
+  app.add_option("--outline-url", raw.outline_url,
+                 "course-outline address to use instead of the announcement's");
+  app.add_option("--announcement-url", raw.announcement_url,
+                 "address of the announcement page (default: the build's)");
+  app.add_option("--platform-host", raw.platform_host,
+                 "HOST[:PORT], web host of the course platform for the lesson requests "
+                 "(default: the build's)");
+}
+
+std::optional<std::vector<Quality>> read_qualities(std::string_view list) {
+  std::vector<Quality> qualities;
+  for (;;) {
+    const std::size_t comma = list.find(',');
+    const std::optional<Quality> quality = lookup(kQualities, list.substr(0, comma));
+    if (!quality) return std::nullopt;
+    qualities.push_back(*quality);
+    if (comma == std::string_view::npos) return qualities;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+bool is_web_address(std::string_view text) {
+  return text::starts_with_ignoring_case(text, "http://") ||
+         text::starts_with_ignoring_case(text, "https://");
+}
+
+bool has_line_break(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
 }  // namespace
 
 ParsedOptions parse_options(const std::vector<std::string>& args,
                             const course::BuildSettings& defaults) {
   Options options;
   options.settings = defaults;
-  std::vector<std::string> positional;
-  bool options_ended = false;
-
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options_ended || arg.size() < 2 || arg[0] != '-') {
-      positional.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_ended = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-      continue;
-    }
-    if (arg == "--version" || arg == "-V") {
-      options.version = true;
-      continue;
-    }
-    // "--name value" or "--name=value".
-    std::string name = arg;
-    std::optional<std::string> value;
-    if (const std::size_t equals = arg.find('='); equals != std::string::npos) {
-      name = arg.substr(0, equals);
-      value = arg.substr(equals + 1);
-    }
-    const bool takes_value = name == "--announcement-url" || name == "--platform-host" ||
-                             name == "--format" || name == "--quality";
-    if (!takes_value) return usage_error("unknown option '" + name + "'");
-    if (!value) {
-      if (i + 1 >= args.size()) return usage_error("option '" + name + "' needs a value");
-      value = args[++i];
-    }
-    if (name == "--announcement-url") {
-      // The terminal speaks UTF-8; the core's text is GBK.
-      options.settings.announcement_url = text::utf8_to_gbk(*value);
-    } else if (name == "--platform-host") {
-      if (!is_host_and_port(*value)) {
-        return usage_error("--platform-host takes HOST or HOST:PORT, not '" + *value + "'");
-      }
-      options.settings.platform_host = *value;
-    } else if (name == "--format") {
-      const std::optional<Format> format = lookup(kFormats, *value);
-      if (!format) return usage_error("unknown format '" + *value + "' (tsv, jsonl or aria2)");
-      options.format = *format;
-    } else {
-      const std::optional<Quality> quality = lookup(kQualities, *value);
-      if (!quality) {
-        return usage_error("unknown quality '" + *value +
-                           "' (flv-hd, flv-sd, flv-shd, mp4-hd, mp4-sd or mp4-shd)");
-      }
-      options.quality = *quality;
-    }
+  RawOptions raw;
+  CLI::App app("torvane-cli", "torvane-cli");
+  describe(app, options, raw);
+  try {
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
+  } catch (const CLI::ParseError& error) {
+    return usage_error(error.what());
   }
-
   if (options.help || options.version) return ParsedOptions{options, {}};
-  if (positional.empty()) return usage_error("missing PAGE_ADDRESS");
-  if (positional.size() > 1) return usage_error("more than one PAGE_ADDRESS given");
-  options.page_address = positional.front();
+
+  if (app.count("--announcement-url") > 0) {
+    // The terminal speaks UTF-8; the core's text is GBK.
+    options.settings.announcement_url = text::utf8_to_gbk(raw.announcement_url);
+  }
+  if (app.count("--platform-host") > 0) {
+    if (!is_host_and_port(raw.platform_host)) {
+      return usage_error("--platform-host takes HOST or HOST:PORT, not '" + raw.platform_host +
+                         "'");
+    }
+    options.settings.platform_host = raw.platform_host;
+  }
+  if (app.count("--format") > 0) {
+    const std::optional<Format> format = lookup(kFormats, raw.format);
+    if (!format) {
+      return usage_error("unknown format '" + raw.format +
+                         "' (tsv, jsonl, aria2, ef2, m3u or json)");
+    }
+    options.format = *format;
+  }
+  if (app.count("--quality") > 0) {
+    std::optional<std::vector<Quality>> qualities = read_qualities(raw.quality);
+    if (!qualities) {
+      return usage_error(
+          "--quality takes a comma-separated list of flv-hd, flv-sd, flv-shd, "
+          "mp4-hd, mp4-sd and mp4-shd, not '" +
+          raw.quality + "'");
+    }
+    options.qualities = std::move(*qualities);
+  }
+  if (app.count("--name-template") > 0) {
+    std::string error;
+    options.name_template = NameTemplate::parse(raw.name_template, error);
+    if (!options.name_template) return usage_error(error);
+  }
+  if (has_line_break(options.output_dir)) return usage_error("--output-dir holds a line break");
+  if (options.retries < 0) return usage_error("--retries takes a number from 0");
+  if (!(options.sleep_requests >= 0 && options.sleep_requests <= 3600)) {
+    return usage_error("--sleep-requests takes seconds from 0 to 3600");
+  }
+  if (app.count("--timeout") > 0 && options.timeout_seconds < 1) {
+    return usage_error("--timeout takes seconds from 1");
+  }
+  if (app.count("--proxy") > 0) {
+    if (!raw.proxy.empty() && !is_host_and_port(raw.proxy)) {
+      return usage_error("--proxy takes HOST:PORT, not '" + raw.proxy + "'");
+    }
+    options.proxy = raw.proxy;
+  }
+  if (options.jobs < 1 || options.jobs > course::kMaxJobs) {
+    return usage_error("--jobs takes a number from 1 to 16");
+  }
+  if (app.count("--outline-url") > 0) {
+    if (!is_web_address(raw.outline_url) || has_line_break(raw.outline_url)) {
+      return usage_error("--outline-url takes an http or https address, not '" + raw.outline_url +
+                         "'");
+    }
+    options.outline_url = text::utf8_to_gbk(raw.outline_url);
+  }
+  if (options.batch_file == "-" && options.cookies_file == "-") {
+    return usage_error("standard input can feed --batch-file or --cookies, not both");
+  }
+  if (options.page_addresses.empty() && options.batch_file.empty()) {
+    return usage_error("missing PAGE_ADDRESS");
+  }
   return ParsedOptions{options, {}};
 }
 
@@ -162,50 +262,55 @@ std::string_view quality_name(Quality quality) {
   return {};
 }
 
-std::string_view help_text() {
-  return R"help(Usage: torvane-cli [OPTIONS] PAGE_ADDRESS
+std::string help_text() {
+  Options options;
+  RawOptions raw;
+  CLI::App app(
+      R"help(Lists the lessons of one or more courses with the addresses of their video files, or hands
+them to a download manager. The course ID is the first run of six or more digits in a page
+address that starts with 1 to 9; an address without one is refused before anything is asked
+of the network.
 
-Lists the lessons of a course with the addresses of their video files. The course ID is the
-first run of six or more digits in PAGE_ADDRESS that starts with 1 to 9; an address without
-one is refused before anything is asked of the network.
-
-Then the announcement page is read, as the window does at start: when it announces another
+First the announcement page is read, as the window does at start: when it announces another
 version, or says the tool may not be used, the message goes to stderr and the program ends
-(exit code 3 or 4).
-
-Options:
-  --announcement-url URL   address of the announcement page (default: the build's)
-  --platform-host HOST[:PORT]
-                           web host of the course platform for the lesson requests
-                           (default: the build's)
-  --format tsv|jsonl|aria2 output format (default: tsv)
-  --quality Q              address used by --format aria2: flv-hd, flv-sd, flv-shd, mp4-hd,
-                           mp4-sd or mp4-shd (default: mp4-shd)
-  -h, --help               show this text and exit
-  -V, --version            show the program's name and version and exit
-
-Formats (UTF-8 on stdout, one record per lesson):
+(exit code 3 or 4). Then the courses are resolved one after the other; a course that fails is
+reported on stderr and the others go on.)help",
+      "torvane-cli");
+  describe(app, options, raw);
+  app.footer(R"help(Formats (UTF-8 without BOM on stdout or --output):
   tsv    a header row with the nine column titles, then one row per lesson: number, name,
          lesson ID and the six addresses (flv-hd, flv-sd, flv-shd, mp4-hd, mp4-sd,
          mp4-shd); tabs and line breaks inside a value become spaces, other control
          characters '?'.
   jsonl  one JSON object per line with the keys number (integer), name, id, flv_hd, flv_sd,
          flv_shd, mp4_hd, mp4_sd and mp4_shd (strings, empty where absent).
-  aria2  an aria2 input file for the chosen quality: each address on its own line, followed
-         by an indented out= line naming the file by its zero-padded lesson number and name.
-         In file names the characters <>:"/\|?* and control characters become '_', trailing
-         dots and spaces are dropped, Windows device names (CON, NUL, COM1, ...) get a '_'
-         in front, names are cut to 255 bytes keeping the extension, and a name already
-         used gets " (2)", " (3)", ... Lessons without an address of that quality are left
-         out; a lesson whose address is not an absolute http, https or ftp address is left
-         out with a warning on stderr.
+  json   one JSON document per course, on one line: course_id, page_address and lessons,
+         each with number, name, id, the six addresses, and the quality and file handed off
+         (null when the lesson has none of the --quality list).
+The hand-off formats give per lesson the address of the first quality of --quality it has;
+a lesson with none, or whose address is not an absolute http, https or ftp address, is left
+out with a warning on stderr:
+  aria2  an aria2 input file: the address, then indented out= (the file name), dir=
+         (--output-dir), referer= (the page address) and header=Cookie: (the --cookies that
+         match the address).
+  ef2    Internet Download Manager's import format: per lesson "<", the address, "referer: ",
+         "User-Agent: ", "cookie: " (when any match) and ">", every line ended by CR LF.
+  m3u    an extended M3U playlist: #EXTM3U, then #EXTINF:-1,NAME and the address.
 
-Progress ("lesson 3/12") goes to stderr when stderr is a terminal. When lesson requests fail,
-stderr says how many and why.
+File names (-o TEMPLATE): the fields {course_id}, {index} ({index:03} pads it with zeros),
+{name}, {lesson_id}, {quality} and {ext}; '/' separates folders. Every folder and file name
+is made safe for Windows and Linux: <>:"/\|?* and control characters become '_', trailing
+dots and spaces are dropped, device names (CON, NUL, COM1, ...) get a '_' in front, names are
+cut to 255 bytes keeping the extension, and a name already used gets " (2)", " (3)", ...
+A template cannot reach outside the output folder.
 
-Exit codes:
+Cookies are read only from a file, never from an argument. Progress ("lesson 3/12") goes to
+stderr when stderr is a terminal. When lesson requests fail, stderr says how many and why.
+
+Exit codes (with several courses, the highest of them):
   0  lessons printed
-  2  usage error, or no course ID in PAGE_ADDRESS
+  2  usage error, an unreadable --cookies or --batch-file, or no course ID in a
+     PAGE_ADDRESS
   3  the announcement page announces another version (message and download address on
      stderr)
   4  the announcement page says the tool may not be used
@@ -215,7 +320,8 @@ Exit codes:
      says why; check --platform-host)
   7  the output could not be written (stderr says why; nothing is said when the reader of a
      pipe has gone)
-)help";
+)help");
+  return app.help();
 }
 
 }  // namespace torvane::cli

@@ -6,20 +6,38 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/name_template.h"
 #include "course/build_settings.h"
+#include "text/text_types.h"
 
 namespace torvane::cli {
 
-enum class Format { kTsv, kJsonl, kAria2 };
+enum class Format { kTsv, kJsonl, kAria2, kEf2, kM3u, kJson };
 
 // The six address columns, in the order of the result list (columns 3 to 8).
 enum class Quality { kFlvHd, kFlvSd, kFlvShd, kMp4Hd, kMp4Sd, kMp4Shd };
 
+// The order qualities are tried in when --quality names none: 超清, 高清, 标清, mp4 first.
+inline constexpr Quality kDefaultQualities[] = {Quality::kMp4Shd, Quality::kMp4Sd, Quality::kMp4Hd,
+                                                Quality::kFlvShd, Quality::kFlvSd, Quality::kFlvHd};
+
 struct Options {
   course::BuildSettings settings;
   Format format = Format::kTsv;
-  Quality quality = Quality::kMp4Shd;
-  std::string page_address;  // as given, UTF-8
+  // Tried in order for each lesson; the first it has an address of is handed off.
+  std::vector<Quality> qualities{std::begin(kDefaultQualities), std::end(kDefaultQualities)};
+  std::vector<std::string> page_addresses;    // as given, UTF-8
+  std::string batch_file;                     // -a: more addresses, "-" for standard input
+  std::string cookies_file;                   // "-" for standard input
+  std::optional<NameTemplate> name_template;  // -o; nothing: the default
+  std::string output_file;                    // empty: standard output
+  std::string output_dir;                     // aria2's dir=
+  int retries = 3;
+  double sleep_requests = 0;         // seconds before every lesson request
+  int timeout_seconds = 0;           // 0: the request engine's 30 s
+  std::optional<std::string> proxy;  // --proxy; nothing: the environment's
+  int jobs = 1;
+  text::Text outline_url;  // GBK; empty: the announcement's
   bool help = false;
   bool version = false;
 };
@@ -33,7 +51,10 @@ struct ParsedOptions {
 ParsedOptions parse_options(const std::vector<std::string>& args,
                             const course::BuildSettings& defaults);
 
-std::string_view help_text();
+std::string help_text();
+
+// True for HOST or HOST:PORT: a host name, IPv4 address or bracketed IPv6 address.
+bool is_host_and_port(std::string_view text);
 
 // Result list column of a quality (3 to 8), the file extension of its container, and its name
 // as --quality takes it.

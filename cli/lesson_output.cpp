@@ -43,23 +43,6 @@ std::string tsv_cell(std::string_view gbk) {
   return terminal_text(cell);
 }
 
-// An address on an aria2 input line: spaces and control characters inside it would end it or
-// add options, so they are percent-encoded.
-std::string aria2_address(std::string_view utf8) {
-  std::string encoded;
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte == 0x7F) {
-      char escape[4];
-      std::snprintf(escape, sizeof escape, "%%%02X", byte);
-      encoded += escape;
-    } else {
-      encoded += c;
-    }
-  }
-  return encoded;
-}
-
 }  // namespace
 
 std::string json_string(std::string_view utf8) {
@@ -125,11 +108,13 @@ bool is_download_address(std::string_view utf8) {
          !blank(utf8[host]) && !blank(utf8.back());
 }
 
-void write_tsv(std::ostream& out, const std::vector<LessonRow>& rows) {
-  for (std::size_t column = 0; column < kColumnTitles.size(); ++column) {
-    out << (column == 0 ? "" : "\t") << text::gbk_to_utf8(kColumnTitles[column]);
+void write_tsv(std::ostream& out, const std::vector<LessonRow>& rows, bool with_titles) {
+  if (with_titles) {
+    for (std::size_t column = 0; column < kColumnTitles.size(); ++column) {
+      out << (column == 0 ? "" : "\t") << text::gbk_to_utf8(kColumnTitles[column]);
+    }
+    out << '\n';
   }
-  out << '\n';
   for (const LessonRow& row : rows) {
     if (!out) return;
     for (std::size_t column = 0; column < row.size(); ++column) {
@@ -149,33 +134,6 @@ void write_jsonl(std::ostream& out, const std::vector<LessonRow>& rows) {
     }
     out << "}\n";
   }
-}
-
-Aria2Written write_aria2(std::ostream& out, const std::vector<LessonRow>& rows, Quality quality) {
-  const std::size_t column = static_cast<std::size_t>(quality_column(quality));
-  const std::size_t width = std::max<std::size_t>(2, std::to_string(rows.size()).size());
-  Aria2Written written;
-  UniqueFileNames file_names;
-  for (std::size_t index = 0; index < rows.size() && out; ++index) {
-    const LessonRow& row = rows[index];
-    if (row[column].empty()) continue;
-    const std::string address = text::gbk_to_utf8(row[column]);
-    if (!is_download_address(address)) {
-      written.skipped.push_back(index);
-      continue;
-    }
-    std::string number = std::to_string(index + 1);
-    if (number.size() < width) number.insert(0, width - number.size(), '0');
-    std::string file_name = number;
-    const std::string name = text::gbk_to_utf8(row[1]);
-    if (!name.empty()) file_name += " " + name;
-    file_name += ".";
-    file_name += quality_extension(quality);
-    out << aria2_address(address) << "\n  out=" << file_names.claim(safe_file_name(file_name))
-        << '\n';
-    ++written.lessons;
-  }
-  return written;
 }
 
 }  // namespace torvane::cli

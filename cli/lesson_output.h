@@ -10,21 +10,14 @@
 #include "cli/cli_options.h"
 #include "cli/terminal_view.h"
 
-// The three output formats of the lesson rows; all write UTF-8. The rows come in list order,
+// The two listing formats of the lesson rows; all write UTF-8. The rows come in list order,
 // so a lesson's number is its position from 1, as column 0 shows it.
 namespace torvane::cli {
 
 // Each stops early once `out` has failed.
-void write_tsv(std::ostream& out, const std::vector<LessonRow>& rows);
+// `with_titles` writes the row of column titles first.
+void write_tsv(std::ostream& out, const std::vector<LessonRow>& rows, bool with_titles = true);
 void write_jsonl(std::ostream& out, const std::vector<LessonRow>& rows);
-
-struct Aria2Written {
-  int lessons = 0;                   // lessons written
-  std::vector<std::size_t> skipped;  // rows whose address is not an absolute web address
-};
-// Writes the lessons that have an address of that quality. Only an absolute http, https or ftp
-// address becomes a URI line; a lesson with any other address is skipped and reported.
-Aria2Written write_aria2(std::ostream& out, const std::vector<LessonRow>& rows, Quality quality);
 
 // True for an absolute http, https or ftp address (UTF-8) with a host and nothing blank at
 // its ends: anything else would be read as a comment, an option or another address.

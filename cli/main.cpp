@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,5 +18,11 @@ int main(int argc, char** argv) {
   torvane::cli::CliContext context{torvane::course::default_build_settings(),
                                    isatty(STDERR_FILENO) == 1,
                                    [&output] { return output.error_number(); }};
+  context.input = &std::cin;
+  context.environment = [](std::string_view name) -> std::optional<std::string> {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  };
   return torvane::cli::run_cli(args, out, std::cerr, context);
 }

@@ -2,17 +2,23 @@
 #include "cli/run_cli.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <fstream>
 #include <utility>
 
 #include "cli/cli_options.h"
+#include "cli/handoff.h"
+#include "cli/input_text.h"
 #include "cli/lesson_output.h"
+#include "cli/proxy_environment.h"
 #include "cli/terminal_view.h"
 #include "course/announcement.h"
 #include "course/course_outline.h"
 #include "course/parse_command.h"
 #include "course/software_info.h"
 #include "course/startup_check.h"
+#include "http/cookies_txt.h"
 #include "text/codepage.h"
 
 namespace torvane::cli {
@@ -75,15 +81,6 @@ bool report_failed_lessons(std::ostream& err, const course::OutlineRequest& requ
   return failed == total;
 }
 
-void report_skipped_lessons(std::ostream& err, const std::vector<LessonRow>& rows,
-                            const Aria2Written& written, Quality quality) {
-  for (const std::size_t index : written.skipped) {
-    err << "torvane-cli: lesson " << index + 1 << " (" << terminal_text(rows[index][1])
-        << ") left out: its " << quality_name(quality)
-        << " address is not an absolute http, https or ftp address\n";
-  }
-}
-
 // The exit code once the output is complete: a write that failed overrides `code`. A reader
 // that has gone away (a closed pipe, as after `| head`) ends the program without a message.
 int finish_output(std::ostream& out, std::ostream& err, const CliContext& context, int code) {
@@ -96,6 +93,87 @@ int finish_output(std::ostream& out, std::ostream& err, const CliContext& contex
     err << '\n';
   }
   return kExitOutputFailed;
+}
+
+// Everything one run shares between its courses.
+struct Run {
+  const Options& options;
+  std::ostream& out;
+  std::ostream& err;
+  const CliContext& context;
+  course::SoftwareInfo info{};
+  course::FetchOptions fetch{};
+  std::optional<http::CookieStore> cookies{};
+  UniquePaths paths{};
+  bool first_output = true;
+};
+
+// Resolves one course and writes it out; returns its exit code.
+int resolve_course(Run& run, const std::string& page_address, const text::Text& course_id) {
+  const Options& options = run.options;
+  std::ostream& err = run.err;
+  const text::Text outline_address =
+      options.outline_url.empty() ? run.info.download_url2 : options.outline_url;
+  const course::OutlineRequest request{course_id, outline_address, options.settings.platform_host};
+  course::OutlineRun outline_run;
+  if (run.context.show_progress) {
+    outline_run.lesson_done = [&err](int done, int total) {
+      err << "\rlesson " << done << '/' << total << (done == total ? "\n" : "") << std::flush;
+    };
+  }
+  TerminalView view(err);
+  const course::OutlineOutcome outcome =
+      course::fetch_course_outline(view, request, outline_run, run.fetch);
+  std::vector<LessonRow> rows = view.rows();
+  if (rows.empty()) {
+    explain_no_lessons(err, request, outcome);
+    return kExitNoLessons;
+  }
+
+  const bool first = std::exchange(run.first_output, false);
+  switch (options.format) {
+    case Format::kTsv:
+      write_tsv(run.out, rows, first);
+      break;
+    case Format::kJsonl:
+      write_jsonl(run.out, rows);
+      break;
+    case Format::kAria2:
+    case Format::kEf2:
+    case Format::kM3u:
+    case Format::kJson: {
+      HandoffSettings settings;
+      settings.qualities = options.qualities;
+      settings.name_template = options.name_template;
+      settings.output_dir = options.output_dir;
+      settings.cookies = run.cookies ? &*run.cookies : nullptr;
+      std::vector<std::string> warnings;
+      const HandoffCourse course =
+          prepare_handoff(std::move(rows), course_id, page_address, settings, run.paths, warnings);
+      if (options.format != Format::kJson) {
+        for (const std::string& warning : warnings) err << "torvane-cli: " << warning << '\n';
+        if (course.lessons.empty()) {
+          err << "torvane-cli: no lesson has an address of the chosen qualities\n";
+        }
+      }
+      if (options.format == Format::kAria2) write_aria2(run.out, course);
+      if (options.format == Format::kEf2) write_ef2(run.out, course);
+      if (options.format == Format::kM3u) write_m3u(run.out, course, first);
+      if (options.format == Format::kJson) write_json(run.out, course);
+      break;
+    }
+  }
+  const bool all_failed = report_failed_lessons(err, request, outcome.lesson_status_texts);
+  return all_failed ? kExitLessonRequestsFailed : kExitLessons;
+}
+
+course::ProxySettings chosen_proxy(const Options& options, const CliContext& context,
+                                   std::ostream& err) {
+  if (options.proxy) return course::ProxySettings{*options.proxy, *options.proxy, {}};
+  std::string warning;
+  course::ProxySettings proxy = proxy_from_environment(context.environment, warning);
+  if (!warning.empty()) err << "torvane-cli: " << warning;
+  return proxy;
 }
 
 }  // namespace
@@ -117,22 +195,76 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return finish_output(out, err, context, kExitLessons);
   }
 
-  // Checked before the announcement is read, which may take a while.
-  const std::optional<text::Text> course_id =
-      course::find_course_id(text::utf8_to_gbk(options.page_address));
-  if (!course_id) {
-    err << "torvane-cli: no course ID (six or more digits, starting with 1 to 9) in the "
-           "address\n";
-    return kExitUsage;
+  std::vector<std::string> addresses = options.page_addresses;
+  if (!options.batch_file.empty()) {
+    std::string error;
+    const std::optional<std::string> content = read_input(options.batch_file, context.input, error);
+    if (!content) {
+      err << "torvane-cli: --batch-file: " << error << '\n';
+      return kExitUsage;
+    }
+    for (std::string& address : batch_addresses(*content)) addresses.push_back(std::move(address));
+    if (addresses.empty()) {
+      err << "torvane-cli: no page address given (the batch file holds none)\n";
+      return kExitUsage;
+    }
   }
 
+  std::optional<std::vector<http::StoredCookie>> cookies;
+  if (!options.cookies_file.empty()) {
+    std::string error;
+    const std::optional<std::string> content =
+        read_input(options.cookies_file, context.input, error);
+    if (!content) {
+      err << "torvane-cli: --cookies: " << error << '\n';
+      return kExitUsage;
+    }
+    http::CookiesTxt read = http::read_cookies_txt(*content);
+    if (read.error_line != 0) {
+      err << "torvane-cli: --cookies: " << options.cookies_file << " line " << read.error_line
+          << ": " << read.error << '\n';
+      return kExitUsage;
+    }
+    cookies = std::move(read.cookies);
+  }
+
+  // Course IDs are checked before the announcement is read, which may take a while.
+  int worst = kExitLessons;
+  std::vector<std::pair<std::string, text::Text>> courses;
+  for (const std::string& address : addresses) {
+    const std::optional<text::Text> course_id = course::find_course_id(text::utf8_to_gbk(address));
+    if (!course_id) {
+      err << "torvane-cli: no course ID (six or more digits, starting with 1 to 9) in the "
+             "address";
+      if (addresses.size() > 1) err << " '" << terminal_text(text::utf8_to_gbk(address)) << '\'';
+      err << '\n';
+      worst = kExitUsage;
+      continue;
+    }
+    courses.emplace_back(address, *course_id);
+  }
+  if (courses.empty()) return worst;
+
+  std::ofstream file;
+  std::ostream* sink = &out;
+  if (!options.output_file.empty()) {
+    file.open(utf8_path(options.output_file), std::ios::binary | std::ios::trunc);
+    if (!file) {
+      err << "torvane-cli: cannot write " << options.output_file << ": " << std::strerror(errno)
+          << '\n';
+      return kExitOutputFailed;
+    }
+    sink = &file;
+  }
+
+  Run run{options, *sink, err, context};
+  if (cookies) run.cookies.emplace(std::move(*cookies));
   TerminalView view(err);
-  course::SoftwareInfo info;
   text::Text announcement_status;
-  course::startup_check(view, info, options.settings.announcement_url, &announcement_status);
+  course::startup_check(view, run.info, options.settings.announcement_url, &announcement_status);
   if (view.ended_with()) {
-    if (course::announces_other_version(info)) {
-      if (!course::is_web_address(info.download_url1)) {
+    if (course::announces_other_version(run.info)) {
+      if (!course::is_web_address(run.info.download_url1)) {
         err << "torvane-cli: the announced download address is not a web address\n";
       }
       return kExitOtherVersion;
@@ -140,44 +272,36 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return kExitNotUsable;
   }
   // Without an outline address there is nothing to ask.
-  if (info.download_url2.empty()) {
+  if (run.info.download_url2.empty() && options.outline_url.empty()) {
     explain_no_outline_address(err, options.settings.announcement_url, announcement_status);
     return kExitNoLessons;
   }
 
-  const course::OutlineRequest request{*course_id, info.download_url2,
-                                       options.settings.platform_host};
-  course::OutlineRun run;
-  if (context.show_progress) {
-    run.lesson_done = [&err](int done, int total) {
-      err << "\rlesson " << done << '/' << total << (done == total ? "\n" : "") << std::flush;
-    };
-  }
-  const course::OutlineOutcome outcome = course::fetch_course_outline(view, request, run);
-  const std::vector<LessonRow> rows = view.rows();
-  if (rows.empty()) {
-    explain_no_lessons(err, request, outcome);
-    return kExitNoLessons;
-  }
+  run.fetch.cookies = run.cookies ? &*run.cookies : nullptr;
+  run.fetch.proxy = chosen_proxy(options, context, err);
+  run.fetch.timeout_seconds = options.timeout_seconds;
+  run.fetch.retries = options.retries;
+  run.fetch.retry_delay = context.retry_delay;
+  run.fetch.pause = std::chrono::milliseconds(std::llround(options.sleep_requests * 1000));
+  run.fetch.jobs = options.jobs;
 
-  switch (options.format) {
-    case Format::kTsv:
-      write_tsv(out, rows);
-      break;
-    case Format::kJsonl:
-      write_jsonl(out, rows);
-      break;
-    case Format::kAria2: {
-      const Aria2Written written = write_aria2(out, rows, options.quality);
-      report_skipped_lessons(err, rows, written, options.quality);
-      if (written.lessons == 0 && written.skipped.empty()) {
-        err << "torvane-cli: no lesson has an address of the chosen quality\n";
-      }
-      break;
+  for (const auto& [address, course_id] : courses) {
+    if (courses.size() > 1 && context.show_progress) {
+      err << "course " << terminal_text(course_id) << '\n';
     }
+    worst = std::max(worst, resolve_course(run, address, course_id));
+    if (!*sink) break;
   }
-  const bool all_failed = report_failed_lessons(err, request, outcome.lesson_status_texts);
-  return finish_output(out, err, context, all_failed ? kExitLessonRequestsFailed : kExitLessons);
+  if (sink == &file) {
+    file.flush();
+    if (!file) {
+      err << "torvane-cli: cannot write " << options.output_file << '\n';
+      return kExitOutputFailed;
+    }
+    file.close();
+    return worst;
+  }
+  return finish_output(out, err, context, worst);
 }
 
 }  // namespace torvane::cli

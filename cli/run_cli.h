@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "course/build_settings.h"
@@ -25,7 +29,13 @@ struct CliContext {
   bool show_progress = false;      // stderr is a terminal
   // errno of the write that failed on `out`, when the stream behind it can tell; 0 or empty
   // when it cannot.
-  std::function<int()> output_error;
+  std::function<int()> output_error{};
+  // Read for "-" as --cookies or --batch-file; null: none.
+  std::istream* input = nullptr;
+  // The environment variables (the proxy ones); empty: none.
+  std::function<std::optional<std::string>(std::string_view)> environment{};
+  // Wait before the first retry of a failed request; later ones double it.
+  std::chrono::milliseconds retry_delay{1000};
 };
 
 // The whole program after argv: `args` excludes the program name. Lessons go to `out`,

@@ -1,8 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,8 +67,15 @@ class CliTest : public ::testing::Test {
     std::ostringstream out;
     std::ostringstream err;
     CliRun result;
-    result.code =
-        run_cli(args, out, err, CliContext{{"http://127.0.0.1:1/", "127.0.0.1:1"}, false, {}});
+    CliContext context{{"http://127.0.0.1:1/", "127.0.0.1:1"}, false, {}};
+    context.retry_delay = std::chrono::milliseconds(1);
+    context.input = &input_;
+    context.environment = [this](std::string_view name) -> std::optional<std::string> {
+      const auto found = environment_.find(std::string(name));
+      if (found == environment_.end()) return std::nullopt;
+      return found->second;
+    };
+    result.code = run_cli(args, out, err, context);
     result.out = out.str();
     result.err = err.str();
     return result;
@@ -70,6 +84,8 @@ class CliTest : public ::testing::Test {
   std::string page(std::string_view course_id) { return platform_->course_page_url(course_id); }
 
   std::unique_ptr<DemoPlatform> platform_;
+  std::istringstream input_;                        // standard input for "-"
+  std::map<std::string, std::string> environment_;  // the proxy variables
 };
 
 TEST_F(CliTest, UsageErrorsExitWithTwo) {
@@ -79,7 +95,19 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
       {"--format", "csv", "x/1234567"},
       {"--quality=mp5", "x/1234567"},
       {"--bogus", "x/1234567"},
-      {"x/1234567", "y/7654321"},
+      {"--jobs", "17", "x/1234567"},
+      {"--jobs=0", "x/1234567"},
+      {"--retries=-1", "x/1234567"},
+      {"--timeout", "0", "x/1234567"},
+      {"--sleep-requests", "-1", "x/1234567"},
+      {"-o", "../{name}.{ext}", "x/1234567"},
+      {"-o", "/tmp/{name}", "x/1234567"},
+      {"-o", "{title}.{ext}", "x/1234567"},
+      {"--proxy", "http://proxy:8080", "x/1234567"},
+      {"--quality", "mp4-hd,", "x/1234567"},
+      {"--outline-url", "ftp://x/y", "x/1234567"},
+      {"--cookies", "-", "-a", "-"},
+      {"--cookies=VALUE"},
       {"--platform-host=", "x/1234567"},
       {"--platform-host", "http://example.org", "x/1234567"},
   };
@@ -215,23 +243,26 @@ TEST_F(CliTest, Aria2NamesFilesSafelyAndSkipsMissingAddresses) {
   const CliRun r = run({"--format=aria2", page(tools::kAwkwardNamesCourseId)});
   ASSERT_EQ(r.code, 0) << r.err;
   const auto lines = lines_of(r.out);
-  ASSERT_EQ(lines.size(), 20u);
+  // Each lesson: its address, out= and referer= (the page).
+  ASSERT_EQ(lines.size(), 30u);
   EXPECT_EQ(lines[0].rfind(platform_->base_url() + "/video/", 0), 0u);
   EXPECT_NE(lines[0].find("mp4-shd.mp4"), std::string::npos) << lines[0];
-  EXPECT_EQ(lines[1], "  out=01 第一课：开始学习.mp4");
-  EXPECT_EQ(lines[5], "  out=03 Say _hello_ to C++.mp4");
-  EXPECT_EQ(lines[7], "  out=04 C__temp_new folder_.mp4");
-  EXPECT_EQ(lines[13], "  out=07 路径 a_b_c.mp4");
-  EXPECT_EQ(lines[19], "  out=10.mp4");
+  EXPECT_EQ(lines[1], "  out=3000001/01 第一课：开始学习.mp4");
+  EXPECT_EQ(lines[2], "  referer=" + page(tools::kAwkwardNamesCourseId));
+  EXPECT_EQ(lines[7], "  out=3000001/03 Say _hello_ to C++.mp4");
+  EXPECT_EQ(lines[10], "  out=3000001/04 C__temp_new folder_.mp4");
+  EXPECT_EQ(lines[19], "  out=3000001/07 路径 a_b_c.mp4");
+  EXPECT_EQ(lines[28], "  out=3000001/10.mp4");
 
   const CliRun missing =
       run({"--format", "aria2", "--quality", "flv-hd", page(tools::kMissingFieldsCourseId)});
   ASSERT_EQ(missing.code, 0) << missing.err;
   const auto kept = lines_of(missing.out);
-  ASSERT_EQ(kept.size(), 4u);  // lessons 2 and 3 have no flv-hd address
+  ASSERT_EQ(kept.size(), 6u);  // lessons 2 and 3 have no flv-hd address
   EXPECT_NE(kept[0].find("flv-hd.flv"), std::string::npos) << kept[0];
-  EXPECT_EQ(kept[1].rfind("  out=01 ", 0), 0u) << kept[1];
-  EXPECT_EQ(kept[3].rfind("  out=04 ", 0), 0u) << kept[3];
+  EXPECT_EQ(kept[1].rfind("  out=4000404/01 ", 0), 0u) << kept[1];
+  EXPECT_EQ(kept[4].rfind("  out=4000404/04 ", 0), 0u) << kept[4];
+  EXPECT_NE(missing.err.find("lesson 2 ("), std::string::npos) << missing.err;
 }
 
 TEST_F(CliTest, OtherVersionExitsWithThree) {
@@ -319,84 +350,111 @@ TEST(CliOutput, TsvCellsHoldNoControlCharacters) {
   }
 }
 
-TEST(CliOutput, Aria2WritesOnlyAbsoluteWebAddresses) {
-  struct Case {
-    const char* address;
-    bool written;
-  };
-  const Case cases[] = {
-      {"http://v/1.mp4", true},
-      {"HTTPS://v/1.mp4", true},
-      {"ftp://v/1.mp4", true},
-      {"http://v/a b.mp4", true},  // the inner space is percent-encoded
-      {"#http://v/1.mp4", false},
-      {" http://v/1.mp4", false},
-      {"http://v/1.mp4 ", false},
-      {"http://v/1.mp4\t", false},
-      {"http://", false},
-      {"http:///1.mp4", false},
-      {"http://#x", false},
-      {"//v/1.mp4", false},
-      {"/video/1.mp4", false},
-      {"file:///etc/passwd", false},
-      {"javascript:alert(1)", false},
-      {"  dir=/tmp", false},
-  };
-  std::vector<LessonRow> rows;
-  for (const Case& c : cases) {
-    LessonRow& row = rows.emplace_back();
-    row[0] = std::to_string(rows.size());
-    row[1] = "Lesson";
-    row[8] = c.address;
+// A file in the test's temporary folder, removed with the object.
+class TempFile {
+ public:
+  explicit TempFile(std::string_view content = {}) {
+    static int counter = 0;
+    path_ =
+        std::filesystem::temp_directory_path() /
+        ("torvane-cli-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" +
+         std::to_string(++counter));
+    std::ofstream(path_, std::ios::binary) << content;
   }
-  std::ostringstream out;
-  const Aria2Written written = write_aria2(out, rows, Quality::kMp4Shd);
+  ~TempFile() { std::filesystem::remove(path_); }
+  std::string path() const { return path_.string(); }
+  std::string content() const {
+    std::ifstream in(path_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
 
-  // Each written lesson is its URI line and its own out= line, in row order.
-  const auto lines = lines_of(out.str());
-  std::vector<std::size_t> expected_skipped;
-  std::size_t line = 0;
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].address);
-    EXPECT_EQ(is_download_address(cases[i].address), cases[i].written);
-    if (!cases[i].written) {
-      expected_skipped.push_back(i);
-      continue;
-    }
-    ASSERT_LT(line + 1, lines.size());
-    EXPECT_NE(lines[line].front(), ' ');
-    EXPECT_EQ(lines[line + 1], "  out=" + std::string(i + 1 < 10 ? "0" : "") +
-                                   std::to_string(i + 1) + " Lesson.mp4");
-    line += 2;
-  }
-  EXPECT_EQ(line, lines.size());
-  EXPECT_EQ(written.lessons, static_cast<int>(lines.size() / 2));
-  EXPECT_EQ(written.skipped, expected_skipped);
-  EXPECT_NE(out.str().find("http://v/a%20b.mp4\n"), std::string::npos) << out.str();
+ private:
+  std::filesystem::path path_;
+};
+
+const std::string kSessionCookies =
+    "# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t0\tdemo_session\tpaid-6000601\n";
+
+TEST_F(CliTest, ThePaidCourseNeedsTheSessionFromTheCookiesFile) {
+  start();
+  const TempFile cookies(kSessionCookies);
+  const CliRun signed_in =
+      run({"--cookies", cookies.path(), "--format", "aria2", page(tools::kPaidCourseId)});
+  ASSERT_EQ(signed_in.code, 0) << signed_in.err;
+  const auto lines = lines_of(signed_in.out);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0].rfind(platform_->base_url() + "/video/6000601/", 0), 0u) << lines[0];
+  // The second cookie came from the platform's first answer and goes on to the download.
+  EXPECT_EQ(lines[3].rfind("  header=Cookie: demo_session=paid-6000601; lesson_token=t", 0), 0u)
+      << lines[3];
+
+  // The same from standard input.
+  input_.str(kSessionCookies);
+  const CliRun from_input = run({"--cookies", "-", page(tools::kPaidCourseId)});
+  ASSERT_EQ(from_input.code, 0) << from_input.err;
+  EXPECT_NE(from_input.out.find("/video/6000601/"), std::string::npos);
+
+  const CliRun signed_out = run({"--format", "aria2", page(tools::kPaidCourseId)});
+  EXPECT_EQ(signed_out.out, "");
+  EXPECT_NE(signed_out.err.find("no lesson has an address"), std::string::npos) << signed_out.err;
 }
 
-TEST(CliOutput, Aria2FileNamesAreCreatableAndDistinct) {
-  // 100 CJK characters (300 bytes) and a name that differs only in letter case after cutting.
-  std::string long_name;
-  for (int i = 0; i < 100; ++i) long_name += "\xBF\xCE";  // 课
-  std::vector<LessonRow> rows(2);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    rows[i][0] = std::to_string(i + 1);
-    rows[i][1] = long_name;
-    rows[i][3] = "http://v/" + std::to_string(i) + ".flv";
-  }
-  std::ostringstream out;
-  EXPECT_EQ(write_aria2(out, rows, Quality::kFlvHd).lessons, 2);
-  const auto lines = lines_of(out.str());
-  ASSERT_EQ(lines.size(), 4u);
-  for (const std::size_t i : {1u, 3u}) {
-    SCOPED_TRACE(i);
-    const std::string name = lines[i].substr(std::string("  out=").size());
-    EXPECT_LE(name.size(), 255u);
-    EXPECT_EQ(name.substr(name.size() - 4), ".flv");
-    EXPECT_EQ(name.rfind(std::string("0") + std::to_string(i / 2 + 1) + " 课课", 0), 0u) << name;
-  }
-  EXPECT_NE(lines[1], lines[3]);
+TEST_F(CliTest, AnUnusableCookiesFileIsAUsageErrorNamingTheLine) {
+  start();
+  const TempFile cookies("# header\n\n127.0.0.1\tFALSE\t/\tFALSE\tlater\tsid\tx\n");
+  const CliRun bad = run({"--cookies", cookies.path(), page(tools::kDemoCourseId)});
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_NE(bad.err.find(" line 3: the expiry"), std::string::npos) << bad.err;
+  EXPECT_TRUE(bad.out.empty());
+  const CliRun missing = run({"--cookies", cookies.path() + ".none", page(tools::kDemoCourseId)});
+  EXPECT_EQ(missing.code, 2);
+  EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
+}
+
+TEST_F(CliTest, ABatchGoesOnPastAFailedCourseAndEndsWithTheWorstCode) {
+  start();
+  input_.str("# to watch\n\n  " + page(tools::kServerErrorCourseId) + "  \r\n" +
+             page(tools::kMissingFieldsCourseId) + "\n");
+  const CliRun r = run({page(tools::kDemoCourseId), "no digits", "-a", "-", "--format", "jsonl"});
+  EXPECT_EQ(r.code, 5) << r.err;
+  const auto demo = tools::DemoCourse::find(tools::kDemoCourseId);
+  ASSERT_TRUE(demo);
+  // The demo course and the four lessons of the last one, in the order given.
+  const auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(demo->lesson_count()) + 4);
+  EXPECT_NE(lines.back().find("\"number\":4"), std::string::npos) << lines.back();
+  EXPECT_NE(r.err.find("no course ID"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("500"), std::string::npos) << r.err;
+}
+
+TEST_F(CliTest, OutputFileOutlineAddressAndParallelRequests) {
+  start();
+  const TempFile output;
+  // The announcement cannot be read; the outline address given is used all the same.
+  const CliRun r = run({"--announcement-url", "http://127.0.0.1:1/announcement.html",
+                        "--outline-url", platform_->outline_url(), "--output", output.path(),
+                        "--jobs", "8", page(tools::kAwkwardNamesCourseId)});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(r.out.empty());
+  const CliRun one_job = run({"--jobs", "1", page(tools::kAwkwardNamesCourseId)});
+  ASSERT_EQ(one_job.code, 0) << one_job.err;
+  EXPECT_EQ(output.content(), one_job.out);
+}
+
+TEST_F(CliTest, ProxyComesFromTheEnvironmentUnlessGiven) {
+  start();
+  // Nothing listens on port 1: a request sent to that proxy fails.
+  environment_["HTTP_PROXY"] = "http://127.0.0.1:1/";
+  EXPECT_EQ(run({"--retries", "0", page(tools::kDemoCourseId)}).code, 5);
+  EXPECT_EQ(run({"--proxy", "", page(tools::kDemoCourseId)}).code, 0);
+  environment_["no_proxy"] = "localhost,127.0.0.1";
+  EXPECT_EQ(run({page(tools::kDemoCourseId)}).code, 0);
+  environment_.erase("no_proxy");
+  environment_["http_proxy"] = "socks5://127.0.0.1:1";  // lower case first; not an HTTP proxy
+  const CliRun socks = run({page(tools::kDemoCourseId)});
+  EXPECT_EQ(socks.code, 0) << socks.err;
+  EXPECT_NE(socks.err.find("not an HTTP proxy"), std::string::npos) << socks.err;
 }
 
 TEST(CliOutput, JsonStrings) {

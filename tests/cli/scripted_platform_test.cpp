@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -87,8 +88,10 @@ CliRun run(const ScriptedPlatform& platform, std::vector<std::string> args) {
   std::ostringstream out;
   std::ostringstream err;
   CliRun result;
-  result.code =
-      run_cli(args, out, err, CliContext{{"http://127.0.0.1:1/", "127.0.0.1:1"}, false, {}});
+  CliContext context{{"http://127.0.0.1:1/", "127.0.0.1:1"}, false, {}};
+  // Failed lesson requests are retried; the tests need not wait for it.
+  context.retry_delay = std::chrono::milliseconds(1);
+  result.code = run_cli(args, out, err, context);
   result.out = out.str();
   result.err = err.str();
   return result;
@@ -150,7 +153,9 @@ TEST(CliAria2, LessonsWithoutAWebAddressAreLeftOutByName) {
                                    {"Fourth", "http://v/4.mp4"}});
   const CliRun r = run(platform, {"--format", "aria2", "x/1234567"});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "http://v/2.mp4\n  out=02 Second.mp4\nhttp://v/4.mp4\n  out=04 Fourth.mp4\n");
+  EXPECT_EQ(r.out,
+            "http://v/2.mp4\n  out=1234567/02 Second.mp4\n  referer=x/1234567\n"
+            "http://v/4.mp4\n  out=1234567/04 Fourth.mp4\n  referer=x/1234567\n");
   EXPECT_EQ(r.err,
             "torvane-cli: lesson 1 (First) left out: its mp4-shd address is not an absolute "
             "http, https or ftp address\n"
