@@ -16,6 +16,7 @@
 #include "http/web_request.h"
 #include "tests/course/fake_view.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/wine_probe.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_dwr_calls.h"
 #include "tools/demo_sign_in.h"
@@ -324,6 +325,9 @@ class LoopbackProxy {
 };
 
 TEST_F(FetchOptionsTest, RequestsGoThroughTheProxyUnlessTheHostIsExempt) {
+  if (test::running_under_wine()) {
+    GTEST_SKIP() << "Wine's WinHTTP cannot open a session with an \"http=host:port\" proxy";
+  }
   // Nothing listens on port 1: only a request through the proxy can be answered.
   const std::string origin = "127.0.0.1:1";
   const OutlineRequest request{Text(tools::kDemoCourseId),

@@ -34,7 +34,7 @@ TEST(UnescapeUnicode, Table) {
       {"line-break placeholder in the input", "a{$}b", "a\r\nb"},
       {"percent escape", "%41", "A"},
       {"percent-u escape", "%u4E2D", "\xD6\xD0"},
-      {"zero-width space GBK lacks", "%u200B\\u00ADx", "??x"},
+      {"zero-width space and word joiner GBK lacks", "%u200B\\u2060x", "??x"},
       {"upper-case U is not recognised", "\\U7B2C", "U7B2C"},
       {"leading lone CR dropped", "\r\\u4E2D", "\xD6\xD0"},
       {"escaped quotes and slashes", "\\\"a\\/b\\\\c\\'d", "\"a/b\\c'd"},
