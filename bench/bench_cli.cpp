@@ -20,11 +20,13 @@ constexpr double kFloorSeconds = 202 * 0.020;
 
 // One run of the program; its wall time in seconds, or a negative value when it failed.
 double run_once(const torvane::tools::DemoPlatform& platform, int jobs) {
-  const std::vector<std::string> args = {
-      "--announcement-url", platform.announcement_url(),
-      "--platform-host",    platform.platform_host(),
-      "--jobs",             std::to_string(jobs),
-      platform.course_page_url(torvane::tools::kBenchCourseId)};
+  const std::vector<std::string> args = {"--announcement-url",
+                                         platform.announcement_url(),
+                                         "--platform-host",
+                                         platform.platform_host(),
+                                         "--jobs",
+                                         std::to_string(jobs),
+                                         platform.course_page_url(torvane::tools::kBenchCourseId)};
   std::ostringstream out;
   std::ostringstream err;
   const torvane::cli::CliContext context{{}, false, {}};
