@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+// Writes a picture of the Win32 main window with a resolved demo course: it serves the demo
+// platform in-process, pastes a course address, waits for the parse to finish and copies the
+// window's pixels from the screen into a PNG file through GDI+.
+#include <windows.h>
+// GDI+'s headers use the min and max of windows.h.
+#include <algorithm>
+using std::max;
+using std::min;
+#include <commctrl.h>
+#include <gdiplus.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/win32/controls.h"
+#include "app/win32/handles.h"
+#include "app/win32/message_loop.h"
+#include "app/win32/wide_text.h"
+#include "app/win32/window_shell.h"
+#include "tools/demo_courses.h"
+#include "tools/demo_platform.h"
+
+namespace {
+
+bool wait_until(const std::function<bool()>& done) {
+  return torvane::win32::run_messages_until(done, 60000);
+}
+
+bool png_encoder(CLSID& encoder) {
+  UINT count = 0;
+  UINT size = 0;
+  if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return false;
+  std::vector<unsigned char> buffer(size);
+  auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+  if (Gdiplus::GetImageEncoders(count, size, encoders) != Gdiplus::Ok) return false;
+  for (UINT index = 0; index < count; ++index) {
+    if (std::wstring(encoders[index].MimeType) == L"image/png") {
+      encoder = encoders[index].Clsid;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The window as it stands on the screen, frame included.
+bool save_window(HWND window, const std::wstring& path) {
+  RECT outer;
+  GetWindowRect(window, &outer);
+  const int width = outer.right - outer.left;
+  const int height = outer.bottom - outer.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  torvane::win32::UniqueBitmap bitmap(CreateCompatibleBitmap(screen, width, height));
+  HGDIOBJ old = SelectObject(memory, bitmap.get());
+  BitBlt(memory, 0, 0, width, height, screen, outer.left, outer.top, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+
+  CLSID encoder;
+  if (!png_encoder(encoder)) return false;
+  Gdiplus::Bitmap picture(bitmap.get(), nullptr);
+  return picture.Save(path.c_str(), &encoder, nullptr) == Gdiplus::Ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
+    return 2;
+  }
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES |
+                                                     ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  torvane::win32::install_pending_events_hook();
+  Gdiplus::GdiplusStartupInput input;
+  ULONG_PTR token = 0;
+  Gdiplus::GdiplusStartup(&token, &input, nullptr);
+
+  // The port of `make run`, so the picture shows the address a user pastes; any port if taken.
+  torvane::tools::DemoPlatformOptions options;
+  options.port = 18080;
+  auto demo = std::make_unique<torvane::tools::DemoPlatform>(options);
+  if (!demo->listening())
+    demo = std::make_unique<torvane::tools::DemoPlatform>(torvane::tools::DemoPlatformOptions{});
+  torvane::tools::DemoPlatform& platform = *demo;
+  if (!platform.listening()) {
+    std::fprintf(stderr, "screenshot: demo platform: %s\n", platform.error().c_str());
+    return 1;
+  }
+  torvane::course::SoftwareInfo software_info;
+  torvane::text::Text course_id;
+  bool check_all_next = false;
+  auto shell = std::make_unique<torvane::win32::WindowShell>(
+      GetModuleHandleW(nullptr), torvane::app::ShellState{software_info, course_id, check_all_next},
+      torvane::course::BuildSettings{platform.announcement_url(), platform.platform_host()});
+  torvane::win32::MainWindow& window = shell->window();
+  shell->start();
+  if (!wait_until([&] { return IsWindowEnabled(window.address_box()) != FALSE; })) {
+    std::fprintf(stderr, "screenshot: the start-up check did not finish\n");
+    return 1;
+  }
+  const std::string page = platform.course_page_url(torvane::tools::kDemoCourseId);
+  SetWindowTextW(window.address_box(), torvane::win32::wide_from_utf8(page).c_str());
+  SendMessageW(window.hwnd(), WM_COMMAND,
+               MAKEWPARAM(torvane::win32::MainWindow::kParseButtonId, BN_CLICKED), 0);
+  const std::wstring done = torvane::win32::wide_from_utf8("全部解析完成");
+  if (!wait_until([&] {
+        const std::wstring hint = window.status_bar().text(0);
+        return hint.size() >= done.size() && hint.ends_with(done);
+      })) {
+    std::fprintf(stderr, "screenshot: the parse did not finish\n");
+    return 1;
+  }
+  shell->wait_for_parse_workers();
+  // A checked row and a selected one, as a user would leave them before copying.
+  torvane::win32::ReportList list = window.result_list();
+  list.set_check_state(0, true);
+  list.set_check_state(2, true);
+  list.select_row(1);
+  SetForegroundWindow(window.hwnd());
+  SetFocus(list.hwnd());
+  // Let the window draw itself completely before its pixels are read.
+  RedrawWindow(window.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  const ULONGLONG settle = GetTickCount64() + 1500;
+  wait_until([&] { return GetTickCount64() >= settle; });
+  const bool saved = save_window(window.hwnd(), torvane::win32::wide_from_utf8(argv[1]));
+  shell.reset();
+  Gdiplus::GdiplusShutdown(token);
+  if (!saved) {
+    std::fprintf(stderr, "screenshot: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
