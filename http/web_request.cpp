@@ -14,7 +14,9 @@
 #include "http/decode_response.h"
 #include "http/platform_win_http.h"
 #include "http/request_headers.h"
+#include "http/response_body.h"
 #include "text/codepage.h"
+#include "text/com_init.h"
 #include "text/gbk_text.h"
 #include "text/pending_events.h"
 #include "text/regex_object.h"
@@ -54,7 +56,8 @@ constexpr std::string_view kMessage713 =  // 713 读取数据失败!
 
 constexpr std::string_view kVerbs[] = {"GET", "POST", "HEAD", "PUT"};
 constexpr int kDefaultTimeoutMs = 30000;
-constexpr std::size_t kReserveSlack = 64 * 1024;
+// The character set is looked for in this many bytes at the start of the text.
+constexpr std::size_t kCharsetSearchBytes = 1024;
 
 // GBK text, up to its first zero byte, as UTF-16 for the service.
 std::u16string to_wide(std::string_view text) { return text::gbk_to_u16(text::before_zero(text)); }
@@ -206,11 +209,8 @@ Text run_request(WinHttpApi& api, std::string_view url, int method, std::string_
 
   // The body, to its end or to the first failure; past the limit reading stops as after a
   // failure, so an endless body cannot exhaust memory.
-  std::string received;
-  // Reserving the announced size up front keeps a large body from being copied as it grows.
-  const std::size_t announced = static_cast<std::size_t>(
-      std::min<std::uint64_t>(api.expected_body_size(handles.request), kMaxResponseBytes));
-  received.reserve(announced);
+  ResponseBody received;
+  received.expect(api.expected_body_size(handles.request));
   bool read_failed = false;
   for (;;) {
     // A body that trickles in is cut off at the deadline, and no silence may outlast it.
@@ -233,13 +233,11 @@ Text run_request(WinHttpApi& api, std::string_view url, int method, std::string_
       read_failed = true;
       break;
     }
-    const std::size_t wanted = std::min<std::size_t>(available, kMaxResponseBytes - total);
-    received.resize(total + wanted);
+    const std::span<std::uint8_t> room =
+        received.room(std::min<std::size_t>(available, kMaxResponseBytes - total));
     std::uint32_t read = 0;
-    const bool ok = api.read_data(
-        handles.request,
-        std::span(reinterpret_cast<std::uint8_t*>(received.data()) + total, wanted), read);
-    received.resize(total + (ok ? std::min<std::size_t>(read, wanted) : 0));
+    const bool ok = api.read_data(handles.request, room, read);
+    received.commit(ok ? read : 0);
     if (!ok) {
       read_failed = true;
       break;
@@ -247,8 +245,6 @@ Text run_request(WinHttpApi& api, std::string_view url, int method, std::string_
     if (read == 0) break;
   }
   if (read_failed) set_status(kMessage713);
-  // A body that fell short of its announced size must not keep that size reserved in the text.
-  if (announced - std::min(announced, received.size()) > kReserveSlack) received.shrink_to_fit();
 
   std::uint32_t header_size = 0;
   (void)api.query_raw_headers(handles.request, nullptr, header_size);
@@ -291,18 +287,33 @@ Text run_request(WinHttpApi& api, std::string_view url, int method, std::string_
   if (cookies_added) cookies.resize(cookies.size() > 2 ? cookies.size() - 2 : 0);
   if (cookie_jar != nullptr) (void)merge_cookies(*cookie_jar, cookies);
 
-  // The text is the body up to its first zero byte. When the caller wants no bytes and the
-  // body holds no zero, the body itself becomes the text, so a large answer exists only once.
-  const std::size_t zero = received.find('\0');
+  // The text is the body up to its first zero byte, or the body decoded from the character
+  // set it declares. The body is handed on block by block, and the bytes asked for are built
+  // before the text, so a large answer is never held more often than the results need.
+  const text::ComInit com;  // held once more around the decoding
+  const std::optional<Text> charset =
+      charset_to_decode(text::before_zero(received.head(kCharsetSearchBytes)), regex);
   Text response;
-  if (zero == std::string::npos && response_bytes == nullptr) {
-    response = std::move(received);
-    decode_response_in_place(response, response, regex);
+  if (response_bytes != nullptr) {
+    Bytes bytes = received.take_bytes();
+    if (charset) {
+      BodyDecoder decoder(*charset);
+      decoder.reserve(bytes.size());
+      decoder.add(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      response = decoder.finish();
+    } else {
+      response = text::text_from_bytes(bytes);
+    }
+    *response_bytes = std::move(bytes);
+  } else if (charset) {
+    BodyDecoder decoder(*charset);
+    decoder.reserve(received.size());
+    received.drain([&decoder](std::string_view block) { decoder.add(block); });
+    response = decoder.finish();
   } else {
-    response.assign(received, 0, zero);
-    decode_response_in_place(received, response, regex);
-    if (response_bytes != nullptr) response_bytes->assign(received.begin(), received.end());
+    response = received.take_text();
   }
+  text::process_pending_events();
 
   return finish(std::move(response));
 }

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "text/codepage.h"
 #include "text/com_init.h"
 #include "text/text_types.h"
 
@@ -119,6 +124,61 @@ TEST(DecodeResponse, InvalidBytesConvertWithoutFailing) {
   const Text decoded = decode_response(bytes_of(body), body, regex);
   EXPECT_TRUE(decoded.starts_with("<meta charset=utf-8>"));
   EXPECT_GT(decoded.size(), std::string_view("<meta charset=utf-8>").size());
+}
+
+// The text one conversion of the whole body gives, up to its first zero character.
+Text decoded_whole(std::string_view body, std::string_view charset) {
+  std::u16string decoded = text::charset_to_u16(body, charset).value_or(u"");
+  return text::u16_to_gbk(std::u16string_view(decoded).substr(0, decoded.find(u'\0')));
+}
+
+Text decoded_in_blocks(std::string_view body, std::string_view charset, std::size_t block) {
+  BodyDecoder decoder{Text(charset)};
+  for (std::size_t at = 0; at < body.size(); at += block) decoder.add(body.substr(at, block));
+  return decoder.finish();
+}
+
+// Where two texts first differ, so a failure does not print megabytes.
+std::string first_difference(const Text& got, const Text& expected) {
+  const auto [g, e] = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+  if (g == got.end() && e == expected.end()) return "none";
+  return "at byte " + std::to_string(g - got.begin()) + " of " + std::to_string(got.size()) +
+         " and " + std::to_string(expected.size());
+}
+
+TEST(BodyDecoder, PiecesGiveWhatOneConversionOfTheWholeBodyGives) {
+  // Random bytes (no zero among them) are mostly invalid in every character set, so every kind
+  // of broken sequence lands on the edge of some piece; text mixes in valid characters.
+  std::mt19937 random(20261212);
+  std::string noise((1u << 20) + 4099, ' ');
+  for (char& c : noise) c = static_cast<char>(1 + random() % 255);
+  std::string lines;
+  while (lines.size() < (1u << 20) + 4099)
+    lines += "<p>\xE4\xB8\xAD\xE6\x96\x87 \xA4\xA4 text</p>\n";
+  for (const std::string& body : {noise, lines}) {
+    // Each family once: cut pieces for UTF-8, for single-byte and for ASCII-based multi-byte
+    // sets, and whole conversion for sets whose characters cannot be told apart by one byte.
+    for (const char* charset : {"utf-8", "GBK", "big5", "shift_jis", "euc-kr", "iso-8859-1",
+                                "koi8-r", "utf-16le", "iso-2022-jp", "gb18030"}) {
+      const Text expected = decoded_whole(body, charset);
+      for (const std::size_t block :
+           {body.size(), std::size_t{4093}, std::size_t{(1u << 20) + 3}}) {
+        SCOPED_TRACE(std::string(charset) + " in blocks of " + std::to_string(block));
+        const Text got = decoded_in_blocks(body, charset, block);
+        EXPECT_TRUE(got == expected) << first_difference(got, expected);
+      }
+    }
+  }
+}
+
+TEST(BodyDecoder, TheTextEndsAtTheFirstZeroCharacterInAnyPiece) {
+  std::string body(3u << 20, 'a');
+  body[(2u << 20) + 5] = '\0';
+  for (const std::size_t block : {std::size_t{1}, std::size_t{65536}, body.size()}) {
+    SCOPED_TRACE(block);
+    const Text got = decoded_in_blocks(body, "utf-8", block);
+    EXPECT_EQ(got.size(), (2u << 20) + 5);
+  }
 }
 
 }  // namespace

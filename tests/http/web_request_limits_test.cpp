@@ -102,6 +102,44 @@ TEST_F(WebRequestLimits, ABoundedGetEndsAtItsBoundHoweverSlowlyBytesTrickleIn) {
   EXPECT_EQ(status, "200 OK");
 }
 
+TEST_F(WebRequestLimits, ALargeBodyGivesTheSameTextWhetherItsBytesAreAskedOrNot) {
+  // Several megabytes, so the body is kept and handed on in several blocks; with and without
+  // a length, so the blocks are sized with and without knowing the whole.
+  std::string lines;
+  while (lines.size() < (6u << 20)) lines += "<p>\xE4\xB8\xAD\xE6\x96\x87 text</p>\n";
+  std::string with_zero = lines;
+  with_zero[(5u << 20) + 1] = '\0';
+  const std::string utf8_page = "<meta charset=\"utf-8\">" + lines;
+  std::u16string wide = text::charset_to_u16(utf8_page, "utf-8").value_or(u"");
+  const Text utf8_text = text::u16_to_gbk(wide);
+  struct Case {
+    const char* name;
+    const std::string& body;
+    Text text;
+  };
+  const Case cases[] = {
+      {"a zero byte past 5 MB", with_zero, with_zero.substr(0, (5u << 20) + 1)},
+      {"declared utf-8", utf8_page, utf8_text},
+  };
+  for (const Case& c : cases) {
+    for (const bool with_length : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (with_length ? " with a length" : " to the close"));
+      ScriptedServer server(
+          ScriptedReply{with_length ? http_response("HTTP/1.1 200 OK", "", c.body)
+                                    : "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + c.body});
+      RequestCall call{.url = server.url()};
+      call.run();
+      EXPECT_TRUE(call.result == c.text) << call.result.size() << " bytes of text";
+      EXPECT_TRUE(call.bytes == Bytes(c.body.begin(), c.body.end()));
+      Text status;
+      const Text text = web_request(server.url(), kGet, {}, nullptr, nullptr, {}, nullptr, false,
+                                    {}, {}, {}, {}, {}, 0, nullptr, &status);
+      EXPECT_EQ(status, "200 OK");
+      EXPECT_TRUE(text == c.text) << text.size() << " bytes of text";
+    }
+  }
+}
+
 TEST_F(WebRequestLimits, AnAnnouncedSizeNeverSentIsNotKeptReserved) {
   // A HEAD answer names a large body and sends none; a short body follows a large announcement.
   const std::pair<int, std::string> cases[] = {
