@@ -13,6 +13,7 @@
 #include "course/course_outline.h"
 #include "course/dwr_call.h"
 #include "course/fetch_options.h"
+#include "course/video_addresses.h"
 #include "http/web_request.h"
 #include "tests/course/fake_view.h"
 #include "tests/support/scripted_server.h"
@@ -246,6 +247,24 @@ TEST_F(FetchOptionsTest, RetriesARequestThatFailedUntilTheServerAnswers) {
     EXPECT_EQ(lesson_requests - (rows.size() - 1), c.lesson_requests);
     EXPECT_EQ(!rows[0].cells[8].empty(), c.resolved);
   }
+}
+
+TEST_F(FetchOptionsTest, TheTimeOutCutsASilentServerShort) {
+  // The first lesson's answer comes only after three seconds.
+  std::atomic<int> lesson_calls{0};
+  RecordingPlatform platform([&](const std::string& raw, std::size_t) {
+    if (is_lesson_call(raw) && lesson_calls++ == 0) {
+      return std::optional<ScriptedReply>(ScriptedReply{"", std::chrono::milliseconds(3000)});
+    }
+    return std::optional<ScriptedReply>();
+  });
+  FetchOptions options;
+  options.timeout_seconds = 1;
+  Text status;
+  const VideoAddresses found =
+      fetch_lesson_videos("1", tools::kMissingFieldsCourseId, platform.host(), &status, options);
+  EXPECT_TRUE(found.mp4_shd.empty());
+  EXPECT_TRUE(is_retryable_status(status)) << status;
 }
 
 TEST_F(FetchOptionsTest, RetryableStatuses) {
