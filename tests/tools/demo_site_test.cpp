@@ -7,6 +7,7 @@
 
 #include "tools/demo_courses.h"
 #include "tools/demo_dwr_calls.h"
+#include "tools/demo_sign_in.h"
 
 namespace torvane::tools {
 namespace {
@@ -272,6 +273,52 @@ TEST_F(DemoSiteTest, LessonReplyPointsAtServedVideosAndWritesMissingOnesAsNull) 
     EXPECT_NE(video.body.find(id), std::string::npos);
   }
   EXPECT_EQ(site.respond(get("/video/4000404/" + id + "/flv-hd.flv")).status, 404);
+}
+
+TEST_F(DemoSiteTest, ThePaidCourseAnswersOnlyASignedInRequest) {
+  const DemoLesson lesson = all_lessons(kPaidCourseId)[0];
+  const std::string id = std::to_string(lesson.id);
+  const std::string session =
+      std::string(kSessionCookieName) + "=" + std::string(kSessionCookieValue);
+  const auto with_cookie = [](HttpRequest request, std::string cookie) {
+    if (!cookie.empty()) request.headers.emplace_back("Cookie", std::move(cookie));
+    return request;
+  };
+
+  // The outline is listed to anyone; a signed-in request is given the lesson token.
+  const HttpResponse anonymous_outline =
+      site.respond(post(kOutlinePath, outline_body(kPaidCourseId)));
+  EXPECT_NE(anonymous_outline.body.find(id), std::string::npos);
+  EXPECT_TRUE(anonymous_outline.extra_headers.empty());
+  const HttpResponse outline =
+      site.respond(with_cookie(post(kOutlinePath, outline_body(kPaidCourseId)), session));
+  ASSERT_EQ(outline.extra_headers.size(), 1u);
+  EXPECT_EQ(outline.extra_headers[0].first, "Set-Cookie");
+  const std::string token =
+      outline.extra_headers[0].second.substr(0, outline.extra_headers[0].second.find(';'));
+  ASSERT_EQ(token.rfind(std::string(kLessonTokenCookieName) + "=t", 0), 0u) << token;
+
+  const struct {
+    const char* who;
+    std::string cookie;
+    bool addresses;
+  } cases[] = {
+      {"nobody", "", false},
+      {"session without the token", session, false},
+      {"token without the session", token, false},
+      {"a forged token", session + "; " + std::string(kLessonTokenCookieName) + "=t0", false},
+      {"signed in", session + "; " + token, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    const HttpResponse answer =
+        site.respond(with_cookie(post(kLessonPath, lesson_body(id, kPaidCourseId)), c.cookie));
+    EXPECT_EQ(answer.body.find("mp4ShdUrl=\"") != std::string::npos, c.addresses) << answer.body;
+  }
+
+  const std::string video = "/video/6000601/" + id + "/mp4-shd.mp4";
+  EXPECT_EQ(site.respond(get(video)).status, 403);
+  EXPECT_EQ(site.respond(with_cookie(get(video), session)).status, 200);
 }
 
 TEST_F(DemoSiteTest, RejectsBodiesThatAreNotTheExpectedCall) {
