@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "text/codepage.h"
@@ -62,62 +61,64 @@ constexpr std::array<bool, 128> kPlainAscii = make_plain_table();
 
 bool is_plain(char16_t c) { return c < 128 ? kPlainAscii[c] : (c & 0xFFFE) != 0x2028; }
 
-enum class LiteralRead { unchanged, changed, invalid };
-
-// Reads the inside of a single-quoted string literal into `out`. Strictly, anything that would
-// stop the literal from compiling makes it invalid; leniently, such characters stay as they
-// stand. A body without escapes is its own value and is not copied. No escape is shorter than
-// its value, so the value never outgrows the body.
-LiteralRead read_literal(std::u16string_view body, bool lenient, std::u16string& out) {
+// Reads the inside of a single-quoted string literal, appending its value to `out`. Strictly,
+// anything that would stop the literal from compiling makes it invalid (nothing is given);
+// leniently, such characters stay as they stand. When `more` is true the body goes on after
+// `body`, so an escape that its end may cut short is left unread. Gives the number of units
+// read.
+std::optional<std::size_t> read_literal(std::u16string_view body, bool lenient, bool more,
+                                        std::u16string& out) {
   const std::size_t n = body.size();
   std::size_t i = 0;
-  while (i < n && is_plain(body[i])) {
-    ++i;
-  }
-  if (i == n) {
-    return LiteralRead::unchanged;
-  }
-  out.resize(n);
-  char16_t* w = out.data();
-  std::memcpy(w, body.data(), i * sizeof(char16_t));
-  w += i;
   while (i < n) {
-    const char16_t c = body[i];
-    if (is_plain(c)) {
-      *w++ = c;
-      ++i;
-      continue;
+    std::size_t plain = i;
+    while (plain < n && is_plain(body[plain])) {
+      ++plain;
     }
+    out.append(body.substr(i, plain - i));
+    i = plain;
+    if (i == n) {
+      break;
+    }
+    const char16_t c = body[i];
     if (c != u'\\' || i + 1 == n) {
+      if (c == u'\\' && more) {
+        break;  // the escaped character comes with the next stretch
+      }
       // A raw line break or quote ends the literal early; a final backslash would escape the
       // closing quote.
       if (!lenient) {
-        return LiteralRead::invalid;
+        return std::nullopt;
       }
-      *w++ = c;
+      out.push_back(c);
       ++i;
       continue;
     }
     const char16_t e = body[i + 1];
+    // The longest escapes: \xHH, \uHHHH, three octal digits, and a backslash before CR LF.
+    const std::size_t longest = e == u'u' ? 6 : (e == u'x' || is_octal_digit(e)) ? 4 : 3;
+    if (more && n - i < longest && (e == u'u' || e == u'x' || is_octal_digit(e) || e == u'\r')) {
+      break;
+    }
     i += 2;
     switch (e) {
       case u'b':
-        *w++ = u'\b';
+        out.push_back(u'\b');
         break;
       case u't':
-        *w++ = u'\t';
+        out.push_back(u'\t');
         break;
       case u'n':
-        *w++ = u'\n';
+        out.push_back(u'\n');
         break;
       case u'v':
-        *w++ = u'\v';
+        out.push_back(u'\v');
         break;
       case u'f':
-        *w++ = u'\f';
+        out.push_back(u'\f');
         break;
       case u'r':
-        *w++ = u'\r';
+        out.push_back(u'\r');
         break;
       case u'\r':  // a line continuation: the backslash and the line break give nothing
         if (i < n && body[i] == u'\n') {
@@ -134,13 +135,13 @@ LiteralRead read_literal(std::u16string_view body, bool lenient, std::u16string&
         const long value = hex_number(body, i, digits);
         if (value < 0) {
           if (!lenient) {
-            return LiteralRead::invalid;
+            return std::nullopt;
           }
-          *w++ = u'\\';  // the letter and what follows are read again as plain characters
+          out.push_back(u'\\');  // the letter and what follows are read again as plain characters
           i -= 1;
           break;
         }
-        *w++ = static_cast<char16_t>(value);
+        out.push_back(static_cast<char16_t>(value));
         i += digits;
         break;
       }
@@ -148,30 +149,66 @@ LiteralRead read_literal(std::u16string_view body, bool lenient, std::u16string&
         if (is_octal_digit(e)) {
           // Legacy octal escapes, read as far as the value stays below 256.
           unsigned value = e - u'0';
-          for (std::size_t more = e <= u'3' ? 2 : 1; more > 0 && i < n && is_octal_digit(body[i]);
-               --more, ++i) {
+          for (std::size_t more_digits = e <= u'3' ? 2 : 1;
+               more_digits > 0 && i < n && is_octal_digit(body[i]); --more_digits, ++i) {
             value = value * 8 + (body[i] - u'0');
           }
-          *w++ = static_cast<char16_t>(value);
+          out.push_back(static_cast<char16_t>(value));
         } else {
-          *w++ = e;  // any other character, \8 and \9 included, stands for itself
+          out.push_back(e);  // any other character, \8 and \9 included, stands for itself
         }
         break;
     }
   }
-  out.resize(static_cast<std::size_t>(w - out.data()));
-  return LiteralRead::changed;
+  return i;
+}
+
+// ECMAScript unescape of `text`, appended to `out`. When `more` is true the text goes on, so a
+// "%" too near the end to be judged is left unread. Gives the number of units read.
+std::size_t unescape_part(std::u16string_view text, bool more, std::u16string& out) {
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t percent = text.find(u'%', i);
+    const std::size_t plain_end = percent == std::u16string_view::npos ? n : percent;
+    out.append(text.substr(i, plain_end - i));
+    i = plain_end;
+    if (i == n) {
+      break;
+    }
+    if (more && n - i < 6) {
+      break;
+    }
+    long value = -1;
+    if (i + 1 < n && text[i + 1] == u'u' && (value = hex_number(text, i + 2, 4)) >= 0) {
+      out.push_back(static_cast<char16_t>(value));
+      i += 6;
+    } else if ((value = hex_number(text, i + 1, 2)) >= 0) {
+      out.push_back(static_cast<char16_t>(value));
+      i += 3;
+    } else {
+      out.push_back(u'%');
+      ++i;
+    }
+  }
+  return i;
 }
 
 // Protects the text inside a one-line, single-quoted literal: every CR LF becomes "{$}", a
 // lone CR at the very start goes, every "\u" becomes "%u" and every apostrophe becomes the
 // right single quotation mark. Matches start only where a character begins. None of these
 // replacements can create or break another's match, so one pass gives what four would.
-void prepare(std::string_view text, bool at_start, Text& out) {
+// `starts_inside_character` says that the first byte is the second byte of a two-byte
+// character begun in the stretch before.
+void prepare(std::string_view text, bool at_start, bool starts_inside_character, Text& out) {
   const std::size_t n = text.size();
   out.resize(2 * n);  // an apostrophe doubles, nothing grows more
   char* w = out.data();
   std::size_t i = (at_start && n > 0 && text[0] == '\r' && (n == 1 || text[1] != '\n')) ? 1 : 0;
+  if (starts_inside_character && n > 0) {
+    *w++ = text[0];
+    i = 1;
+  }
   while (i < n) {
     const char c = text[i];
     if (static_cast<unsigned char>(c) >= 0x80) {
@@ -201,64 +238,145 @@ void prepare(std::string_view text, bool at_start, Text& out) {
   out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
-// Undoes the protection in place: every right single quotation mark becomes an apostrophe,
-// then every "{$}" a CR LF. Both only shrink the text and neither creates the other.
-void restore(Text& text) {
+// Undoes the protection, appending to `out`: every right single quotation mark becomes an
+// apostrophe, then every "{$}" a CR LF. Both only shrink the text and neither creates the
+// other. When `more` is true the text goes on, so a final lead byte waits for its second byte.
+// Gives the number of bytes used.
+std::size_t restore(std::string_view text, bool more, Text& out) {
   const std::size_t n = text.size();
-  char* const data = text.data();
-  std::size_t write = 0;
-  for (std::size_t read = 0; read < n;) {
-    const auto c = static_cast<unsigned char>(data[read]);
-    if (c >= 0x80) {
-      if (read + 1 < n && c == 0xA1 && static_cast<unsigned char>(data[read + 1]) == 0xAF) {
-        data[write++] = '\'';
-      } else {
-        data[write++] = data[read];
-        if (read + 1 < n) {
-          data[write++] = data[read + 1];
+  std::size_t read = 0;
+  while (read < n) {
+    std::size_t plain = read;
+    while (plain < n && static_cast<unsigned char>(text[plain]) < 0x80 && text[plain] != '{') {
+      ++plain;
+    }
+    out.append(text.substr(read, plain - read));
+    read = plain;
+    if (read == n) {
+      break;
+    }
+    if (static_cast<unsigned char>(text[read]) >= 0x80) {
+      if (read + 1 == n) {
+        if (more) {
+          break;
         }
+        out.push_back(text[read]);
+        read += 1;
+      } else {
+        if (text.substr(read, 2) == kRightQuote) {
+          out.push_back('\'');
+        } else {
+          out.append(text.substr(read, 2));
+        }
+        read += 2;
       }
-      read += 2;
-    } else if (c == '{' &&
-               text.compare(read, kLineBreakPlaceholder.size(), kLineBreakPlaceholder) == 0) {
-      data[write++] = '\r';
-      data[write++] = '\n';
+    } else if (text.substr(read, kLineBreakPlaceholder.size()) == kLineBreakPlaceholder) {
+      out.append("\r\n");
       read += kLineBreakPlaceholder.size();
     } else {
-      data[write++] = data[read++];
+      out.push_back(text[read]);
+      read += 1;
     }
   }
-  text.resize(write);
+  return read;
 }
 
-// Long texts go through in pieces of about this size, so the working buffers stay small and
-// the window gets a chance to draw between pieces.
-constexpr std::size_t kPieceSize = 32 * 1024;
-constexpr std::size_t kQuietBytes = 8;
+// Long texts go through in stretches of about this size, so the working buffers stay small
+// however the text is made, and the window gets a chance to draw between stretches.
+constexpr std::size_t kStretchSize = 32 * 1024;
 
-// A byte that reads as itself at every step: not part of any escape, replacement, placeholder
-// or two-byte character.
-bool quiet_byte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b >= 0x20 && b < 0x7F && c != '\\' && c != '%' && c != '\'' && c != '{' && c != '$' &&
-         c != '}';
+// A byte that may follow a lead byte as its second byte in the code page's own reading.
+bool is_code_page_trail(unsigned char byte) {
+  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFE);
 }
 
-// A place to cut at or after `from`: the byte there and the eight before it are quiet. Every
-// escape is at most six characters long and an unescape sequence looks five characters
-// ahead, so nothing spans such a cut and the byte after it reads as a plain character.
-std::size_t find_cut(std::string_view text, std::size_t from) {
-  if (from >= text.size()) {
-    return text.size();
+// Width of the character at `at` as the code-page conversion reads it: 0x81 to 0xFE lead a
+// pair when a valid second byte follows; 0x80, 0xFF and a lead without its pair stand alone.
+std::size_t code_page_width(std::string_view text, std::size_t at) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  return byte >= 0x81 && byte <= 0xFE && at + 1 < text.size() &&
+                 is_code_page_trail(static_cast<unsigned char>(text[at + 1]))
+             ? 2
+             : 1;
+}
+
+struct StretchEnd {
+  std::size_t end;
+  bool inside_character;  // `end` falls on the second byte of a two-byte character
+};
+
+// Where the stretch that starts at `from` ends: at or after `target`, where the code-page
+// conversion is between characters (so each stretch converts alone as it would in the whole
+// text) and no CR LF or backslash-u pair is cut. The text rules' own reading, in which every
+// byte of 0x80 or more leads a pair, may be inside a character there; the next stretch is
+// told so. Escapes that span the end are carried over by the later steps.
+StretchEnd find_stretch_end(std::string_view text, std::size_t from, bool from_inside,
+                            std::size_t target) {
+  const std::size_t n = text.size();
+  if (target >= n) {
+    return {n, false};
   }
-  std::size_t quiet = 0;
-  for (std::size_t i = from > kQuietBytes ? from - kQuietBytes : 0; i < text.size(); ++i) {
-    quiet = quiet_byte(text[i]) ? quiet + 1 : 0;
-    if (quiet > kQuietBytes && i >= from) {
-      return i;
+  std::size_t own = from_inside ? from + 1 : from;  // next character start, text rules' reading
+  std::size_t own_last = from;                      // start of the character before `own`
+  std::size_t code_page = from;                     // next character start, code page's reading
+  for (std::size_t p = from + 1; p < n; ++p) {
+    while (own < p) {
+      own_last = own;
+      own += static_cast<unsigned char>(text[own]) >= 0x80 ? 2 : 1;
+    }
+    while (code_page < p) {
+      code_page += code_page_width(text, code_page);
+    }
+    if (p < target || code_page != p) {
+      continue;
+    }
+    if (own != p) {
+      return {p, true};
+    }
+    const char before = text[p - 1];
+    const bool single_before = own_last == p - 1;
+    if (single_before &&
+        ((before == '\r' && text[p] == '\n') || (before == '\\' && text[p] == 'u'))) {
+      continue;
+    }
+    return {p, false};
+  }
+  return {n, false};
+}
+
+// True when converting the units before `at` alone gives the bytes they give in the whole
+// text: the unit at `at` is no combining mark or second half of a surrogate pair, and no
+// line-break placeholder "{$}" spans `at`.
+bool conversion_may_cut_at(std::u16string_view units, std::size_t at) {
+  const char16_t unit = units[at];
+  const bool stands_alone =
+      unit < 0x300 || (unit >= 0x3400 && unit < 0xA000) || (unit >= 0xAC00 && unit < 0xD800);
+  if (!stands_alone) {
+    return false;
+  }
+  if (unit == u'$') {
+    return units[at - 1] != u'{';
+  }
+  if (unit == u'}') {
+    return !(units[at - 1] == u'$' && at >= 2 && units[at - 2] == u'{');
+  }
+  return true;
+}
+
+// How many of `units` may be converted now; the rest waits for what follows. A long run
+// without a place to cut waits whole, so the search looks only at the last few units.
+std::size_t convertible_units(std::u16string_view units, bool more) {
+  if (!more) {
+    return units.size();
+  }
+  constexpr std::size_t kLookBack = 64;
+  const std::size_t lowest = units.size() > kLookBack ? units.size() - kLookBack : 1;
+  for (std::size_t at = units.size(); at-- > lowest;) {
+    if (conversion_may_cut_at(units, at)) {
+      return at;
     }
   }
-  return text.size();
+  return 0;
 }
 
 struct Steps {
@@ -267,38 +385,52 @@ struct Steps {
   bool unescape;  // apply ECMAScript unescape to the literal's value
 };
 
-// Drops every zero unit in place. Text ends at its first zero, so a zero escaped inside an
-// answer would otherwise cut off everything after it.
-void drop_zero_units(std::u16string& units) { std::erase(units, u'\0'); }
-
-// Runs the chosen steps over `text` piece by piece and converts the result to GBK. Nothing when
-// the literal does not compile. A decoded zero is dropped.
+// Runs the chosen steps over `text` stretch by stretch and converts the result to GBK. Nothing
+// when the literal does not compile. A decoded zero is dropped: text ends at its first zero,
+// so a zero escaped inside an answer would otherwise cut off everything after it. Each step
+// carries over the few units that the next stretch may still change, so the result is what
+// one reading of the whole text gives, while memory beyond the result stays a few stretches.
 std::optional<Text> decode_in_pieces(std::string_view text, Steps steps) {
   Text out;
   out.reserve(text.size());  // no step makes the text longer overall
   Text prepared;
-  std::u16string value;
+  std::u16string literal;  // units not yet read as the literal
+  std::u16string value;    // the literal's value not yet unescaped
+  std::u16string decoded;  // decoded units not yet converted
+  Text converted;          // converted bytes not yet restored
+  bool inside_character = false;
   for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t end = find_cut(text, pos + kPieceSize);
-    std::string_view piece = text.substr(pos, end - pos);
+    const StretchEnd stretch = find_stretch_end(text, pos, inside_character, pos + kStretchSize);
+    const bool more = stretch.end < text.size();
+    std::string_view piece = text.substr(pos, stretch.end - pos);
     if (steps.protect) {
-      prepare(piece, pos == 0, prepared);
+      prepare(piece, pos == 0, inside_character, prepared);
       piece = prepared;
     }
-    const std::u16string units = gbk_to_u16(piece);
-    pos = end;
-    const LiteralRead read = read_literal(units, steps.lenient, value);
-    if (read == LiteralRead::invalid) {
+    pos = stretch.end;
+    inside_character = stretch.inside_character;
+
+    literal += gbk_to_u16(piece);
+    std::u16string& read_into = steps.unescape ? value : decoded;
+    const std::optional<std::size_t> read = read_literal(literal, steps.lenient, more, read_into);
+    if (!read) {
       return std::nullopt;
     }
-    const std::u16string_view literal = read == LiteralRead::unchanged ? units : value;
-    std::u16string decoded = steps.unescape ? ecma_unescape(literal) : std::u16string(literal);
-    drop_zero_units(decoded);
-    Text converted = u16_to_ansi(decoded);
-    if (steps.protect) {
-      restore(converted);
+    literal.erase(0, *read);
+    if (steps.unescape) {
+      value.erase(0, unescape_part(value, more, decoded));
     }
-    out += converted;
+
+    std::erase(decoded, u'\0');
+    const std::size_t ready = convertible_units(decoded, more);
+    if (steps.protect) {
+      // The text rules' reading of the converted bytes goes on from one stretch to the next.
+      converted += u16_to_ansi(std::u16string_view(decoded).substr(0, ready));
+      converted.erase(0, restore(converted, more, out));
+    } else {
+      out += u16_to_ansi(std::u16string_view(decoded).substr(0, ready));
+    }
+    decoded.erase(0, ready);
     process_pending_events();
   }
   return out;
@@ -308,41 +440,16 @@ std::optional<Text> decode_in_pieces(std::string_view text, Steps steps) {
 
 std::optional<std::u16string> evaluate_single_quoted_literal(std::u16string_view body) {
   std::u16string value;
-  switch (read_literal(body, false, value)) {
-    case LiteralRead::unchanged:
-      return std::u16string(body);
-    case LiteralRead::changed:
-      return value;
-    case LiteralRead::invalid:
-      break;
+  if (!read_literal(body, false, false, value)) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return value;
 }
 
 std::u16string ecma_unescape(std::u16string_view text) {
-  const std::size_t n = text.size();
-  std::u16string out(n, u'\0');  // every sequence is longer than the unit it stands for
-  char16_t* w = out.data();
-  for (std::size_t i = 0; i < n;) {
-    const char16_t c = text[i];
-    if (c != u'%') {
-      *w++ = c;
-      ++i;
-      continue;
-    }
-    long value = -1;
-    if (i + 1 < n && text[i + 1] == u'u' && (value = hex_number(text, i + 2, 4)) >= 0) {
-      *w++ = static_cast<char16_t>(value);
-      i += 6;
-    } else if ((value = hex_number(text, i + 1, 2)) >= 0) {
-      *w++ = static_cast<char16_t>(value);
-      i += 3;
-    } else {
-      *w++ = u'%';
-      ++i;
-    }
-  }
-  out.resize(static_cast<std::size_t>(w - out.data()));
+  std::u16string out;
+  out.reserve(text.size());  // every sequence is longer than the unit it stands for
+  unescape_part(text, false, out);
   return out;
 }
 

@@ -69,43 +69,78 @@ TEST(UnescapeUnicode, TenMegabytesOfEscapes) {
   EXPECT_EQ(decoded.substr(decoded.size() - line.size()), line);
 }
 
-// Long answers are decoded in pieces; the pieces must join to exactly what one reading of the
-// whole literal gives, wherever escapes, Chinese text and combining marks fall.
+// The script route read in one go, step by step as the decoding is described: protect, read
+// the literal, unescape, drop zeros, convert, restore.
+Text whole_reading(std::string_view text) {
+  Text prepared = replace_all(text, "\r\n", "{$}");
+  if (!prepared.empty() && prepared[0] == '\r') {
+    prepared.erase(0, 1);
+  }
+  prepared = replace_all(replace_all(prepared, "\\u", "%u"), "'", "\xA1\xAF");
+  const std::optional<std::u16string> literal =
+      evaluate_single_quoted_literal(gbk_to_u16(prepared));
+  if (!literal) {
+    return "(no literal)";
+  }
+  std::u16string decoded = ecma_unescape(*literal);
+  std::erase(decoded, u'\0');
+  return replace_all(replace_all(u16_to_ansi(decoded), "\xA1\xAF", "'"), "{$}", "\r\n");
+}
+
+// Long answers are decoded in stretches; the stretches must join to exactly what one reading
+// of the whole text gives, wherever escapes, Chinese text, combining marks, surrogate halves,
+// placeholders and odd bytes fall, and however long a run without plain ASCII is.
 TEST(UnescapeUnicode, LongTextEqualsOneWholeReading) {
-  const std::string pieces[] = {"\\u7B2C",
-                                "\\u4e00",
-                                "%u8BFE",
-                                "%41",
-                                "%",
-                                "%u12",
-                                "\\x25",
-                                "\\45",
-                                "u0041",
-                                "\\\"",
-                                "\\\\",
-                                "\\/",
-                                "e",
-                                "\\u0301",
-                                "\xD6\xD0",
-                                "\xB5\xDA",
-                                "abc",
-                                std::string(20, 'x'),
-                                std::string(40, '-'),
-                                "\\101",
-                                "\\u12"};
+  const std::vector<std::string> mixed = {"\\u7B2C",
+                                          "\\u4e00",
+                                          "%u8BFE",
+                                          "%41",
+                                          "%",
+                                          "%u12",
+                                          "\\x25",
+                                          "\\45",
+                                          "u0041",
+                                          "\\\"",
+                                          "\\\\",
+                                          "\\/",
+                                          "e",
+                                          "\\u0301",
+                                          "\xD6\xD0",
+                                          "\xB5\xDA",
+                                          "abc",
+                                          std::string(20, 'x'),
+                                          std::string(40, '-'),
+                                          "\\101",
+                                          "\\u12",
+                                          "{",
+                                          "$",
+                                          "}",
+                                          "{$}",
+                                          "'",
+                                          "\r\n",
+                                          "%00"};
+  // Nothing here is plain ASCII that could end a stretch early. 0x80 and 0xFF stand alone to
+  // the code page but lead a pair to the text rules, so the two readings fall out of step.
+  const std::vector<std::string> no_plain_runs = {
+      "\\u7B2C",  "%u4E00",   "\\u0301",  "\\uD83D",  "\\uDE00",  "\\uD83D\\uDE00",
+      "\\u0000",  "%00",      "\\x41",    "%4",       "%u",       "\\1",
+      "\xD6\xD0", "\x80\xD6", "\xFF\x41", "\x81\x7F", "\xA1\xAF", "{",
+      "$",        "}",        "'",        "\r\n",     "e"};
+  const std::vector<std::string> only_gbk = {"\xD6\xD0", "\xB5\xDA", "\x80",    "\xFF",
+                                             "\x81\x40", "\xA1\xAF", "\xFE\xFE"};
   std::mt19937 random(7);
-  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    std::string text;
-    while (text.size() < 300000) {
-      text += pieces[pick(random)];
+  for (const auto* pieces : {&mixed, &no_plain_runs, &only_gbk}) {
+    std::uniform_int_distribution<std::size_t> pick(0, pieces->size() - 1);
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(std::to_string(pieces->size()) + " pieces, round " + std::to_string(round));
+      std::string text;
+      while (text.size() < 300000) {
+        text += (*pieces)[pick(random)];
+      }
+      const Text whole = whole_reading(text);
+      ASSERT_NE(whole, "(no literal)");
+      EXPECT_EQ(unescape_unicode(text), whole);
     }
-    const auto literal = evaluate_single_quoted_literal(gbk_to_u16(replace_all(text, "\\u", "%u")));
-    ASSERT_TRUE(literal.has_value());
-    const Text whole = u16_to_ansi(ecma_unescape(*literal));
-    ASSERT_FALSE(whole.empty());
-    EXPECT_EQ(unescape_unicode(text), whole);
   }
 }
 
