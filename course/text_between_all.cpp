@@ -20,7 +20,14 @@ std::size_t find_from(std::string_view text, std::string_view needle, std::size_
 std::vector<text::Text> text_between_all(std::string_view text, std::string_view start_marker,
                                          std::string_view end_marker) {
   std::vector<text::Text> pieces;
-  if (start_marker.empty() || end_marker.empty()) return pieces;
+  for_each_between(text, start_marker, end_marker,
+                   [&](text::Text&& piece) { pieces.push_back(std::move(piece)); });
+  return pieces;
+}
+
+void for_each_between(std::string_view text, std::string_view start_marker,
+                      std::string_view end_marker, const std::function<void(text::Text&&)>& take) {
+  if (start_marker.empty() || end_marker.empty()) return;
   std::size_t search = 0;
   while (search <= text.size()) {
     const std::size_t start = find_from(text, start_marker, search);
@@ -32,12 +39,11 @@ std::vector<text::Text> text_between_all(std::string_view text, std::string_view
     if (piece.empty()) {
       search = content;
     } else {
-      pieces.push_back(std::move(piece));
+      take(std::move(piece));
       search = end;
     }
     for (int i = 0; i < 3; ++i) text::process_pending_events();
   }
-  return pieces;
 }
 
 }  // namespace torvane::course

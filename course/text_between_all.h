@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -13,5 +14,9 @@ namespace torvane::course {
 // never inside a two-byte character. One forward pass over `text`.
 std::vector<text::Text> text_between_all(std::string_view text, std::string_view start_marker,
                                          std::string_view end_marker);
+
+// The same pieces, each handed to `take` as it is found instead of being collected.
+void for_each_between(std::string_view text, std::string_view start_marker,
+                      std::string_view end_marker, const std::function<void(text::Text&&)>& take);
 
 }  // namespace torvane::course
