@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: MIT
 // Resolving whole courses against the in-process demo platform: wall time against the
-// network-bound floor with latency, and the client's own CPU time per lesson without it.
+// network-bound floor with latency, and the client's own CPU time per lesson without it. Then
+// the peak memory of the road from a large answer to rows, and from a large announcement page
+// to the software information, in multiples of the answer's or page's size.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <time.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "course/announcement.h"
 #include "course/course_outline.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
@@ -123,6 +130,132 @@ BENCHMARK(BM_ResolveCpuPerLesson)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// A field of /proc/self/status in kB.
+long status_kb(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  }
+  return -1;
+}
+
+// The peak resident size since construction, over the resident size at construction. Free
+// heap is handed back first, so memory kept from earlier work cannot hide new allocations.
+class PeakMeter {
+ public:
+  PeakMeter() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak to the current size
+    idle_kb_ = status_kb("VmRSS");
+  }
+  double peak_bytes() const { return static_cast<double>(status_kb("VmHWM") - idle_kb_) * 1024; }
+
+ private:
+  long idle_kb_ = 0;
+};
+
+constexpr std::size_t kMegabyte = 1 << 20;
+
+// Outline answers of about `size` bytes in three shapes.
+enum class Shape { one_escape_run, escaped_lessons, plain_lessons };
+
+Text outline_answer(Shape shape, std::size_t size) {
+  Text answer;
+  answer.reserve(size + 4096);
+  const auto lesson = [&](std::size_t i, std::string_view name) {
+    const std::string n = std::to_string(i);
+    for (const std::string_view piece :
+         {std::string_view("s"), std::string_view(n), std::string_view(".hasReferences=false;s"),
+          std::string_view(n), std::string_view(".id="), std::string_view(n),
+          std::string_view(";s"), std::string_view(n), std::string_view(".lastLearnedTime=null;s"),
+          std::string_view(n), std::string_view(".lessonName=\""), name,
+          std::string_view("\";\r\n")}) {
+      answer.append(piece);
+    }
+  };
+  if (shape == Shape::one_escape_run) {
+    // One lesson whose name is one unbroken run of escapes, written in place.
+    answer += "s1.hasReferences=false;s1.id=1;s1.lastLearnedTime=null;s1.lessonName=\"";
+    while (answer.size() < size) answer += "\\u7B2C\\u4E00\\u8BFE";
+    answer += "\";\r\n";
+  } else {
+    // 第一课 中文课程, escaped as the platform sends CJK names, or as GBK bytes.
+    const std::string_view name = shape == Shape::escaped_lessons
+                                      ? "\\u7B2C\\u4E00\\u8BFE \\u4E2D\\u6587\\u8BFE\\u7A0B"
+                                      : "\xB5\xDA\xD2\xBB\xBF\xCE \xD6\xD0\xCE\xC4\xBF\xCE\xB3\xCC";
+    for (std::size_t i = 1; answer.size() < size; ++i) lesson(i, name);
+  }
+  return answer;
+}
+
+// From the outline answer, as the request gives it, to rows: the names and IDs a window holds.
+void BM_OutlineAnswerToRowsPeakMemory(benchmark::State& state) {
+  const auto shape = static_cast<Shape>(state.range(0));
+  const std::size_t size = static_cast<std::size_t>(state.range(1)) * kMegabyte;
+  for (auto _ : state) {
+    std::vector<Text> rows;
+    const PeakMeter meter;
+    Text answer = outline_answer(shape, size);
+    const double answer_bytes = static_cast<double>(answer.size());
+    torvane::course::OutlineLessons lessons =
+        torvane::course::read_outline_answer(std::move(answer));
+    // As the outline run writes rows: each name goes to its row and is given up.
+    rows.reserve(2 * lessons.ids.size());
+    for (std::size_t i = 0; i < lessons.ids.size(); ++i) {
+      rows.push_back(i < lessons.names.size() ? std::move(lessons.names[i]) : Text());
+      rows.push_back(lessons.ids[i]);
+    }
+    state.counters["rows"] = static_cast<double>(lessons.ids.size());
+    state.counters["answer_MB"] = answer_bytes / kMegabyte;
+    state.counters["peak_MB"] = meter.peak_bytes() / kMegabyte;
+    state.counters["peak_per_answer"] = meter.peak_bytes() / answer_bytes;
+  }
+}
+BENCHMARK(BM_OutlineAnswerToRowsPeakMemory)
+    ->ArgNames({"shape", "MB"})
+    ->Args({static_cast<int>(Shape::one_escape_run), 64})
+    ->Args({static_cast<int>(Shape::one_escape_run), 256})  // the answer size cap
+    ->Args({static_cast<int>(Shape::escaped_lessons), 64})
+    ->Args({static_cast<int>(Shape::plain_lessons), 64})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// From the announcement page's bytes to the software information: a page whose notice is
+// mostly Chinese UTF-8.
+void BM_AnnouncementPageToSoftwareInfoPeakMemory(benchmark::State& state) {
+  const std::size_t size = static_cast<std::size_t>(state.range(0)) * kMegabyte;
+  for (auto _ : state) {
+    torvane::course::SoftwareInfo info;
+    const PeakMeter meter;
+    torvane::text::Bytes page;
+    page.reserve(size + 4096);
+    const auto append = [&](std::string_view piece) {
+      page.insert(page.end(), piece.begin(), piece.end());
+    };
+    append(
+        "<html>[\xE8\xBD\xAF\xE4\xBB\xB6\xE7\x89\x88\xE6\x9C\xAC]1.0[/"
+        "\xE8\xBD\xAF\xE4\xBB\xB6\xE7\x89\x88\xE6\x9C\xAC]");
+    append("[\xE8\xBD\xAF\xE4\xBB\xB6\xE5\x85\xAC\xE5\x91\x8A]");  // the notice's opening tag
+    while (page.size() < size) append("\xE4\xB8\xAD\xE6\x96\x87 notice/n");
+    append("[/\xE8\xBD\xAF\xE4\xBB\xB6\xE5\x85\xAC\xE5\x91\x8A]</html>");
+    const double page_bytes = static_cast<double>(page.size());
+    {
+      const Text text = torvane::course::announcement_page_text(std::move(page));
+      torvane::course::read_software_info(text, info);
+    }
+    state.counters["page_MB"] = page_bytes / kMegabyte;
+    state.counters["notice_MB"] = static_cast<double>(info.notice.size()) / kMegabyte;
+    state.counters["peak_MB"] = meter.peak_bytes() / kMegabyte;
+    state.counters["peak_per_page"] = meter.peak_bytes() / page_bytes;
+  }
+}
+BENCHMARK(BM_AnnouncementPageToSoftwareInfoPeakMemory)
+    ->ArgName("MB")
+    ->Arg(64)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -44,10 +44,8 @@ void startup_check(MainView& view, SoftwareInfo& info, std::string_view announce
   view.set_address_box_enabled(false);
   show_hint(view, kFetching);
 
-  const text::Bytes body =
-      fetch_announcement_page(announcement_url, announcement_status, fetch_bound);
-  // No bytes give empty text; the page is read up to its first zero byte.
-  const Text page = body.empty() ? Text() : text::utf8_to_ansi(text::text_from_bytes(body));
+  const Text page = announcement_page_text(
+      fetch_announcement_page(announcement_url, announcement_status, fetch_bound));
   read_software_info(page, info);
 
   if (announces_other_version(info)) {

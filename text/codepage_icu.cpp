@@ -321,10 +321,6 @@ Text utf16_to_text(const Bytes& utf16, int code_page) {
   return encode(units_of(utf16, storage), code_page);
 }
 
-Text utf8_to_ansi(std::string_view utf8) {
-  return utf16_to_text(text_to_utf16(utf8, kCodePageUtf8), kCodePageGbk);
-}
-
 std::optional<std::u16string> charset_to_u16(std::string_view bytes, std::string_view name) {
   // Converter names are plain ASCII; anything else cannot name one.
   for (const char c : name) {

@@ -197,10 +197,6 @@ Text utf16_to_text(const Bytes& utf16, int code_page) {
   return text_from_bytes(encode(units_of(utf16), static_cast<UINT>(code_page), 0));
 }
 
-Text utf8_to_ansi(std::string_view utf8) {
-  return utf16_to_text(text_to_utf16(utf8, kCodePageUtf8), kCodePageGbk);
-}
-
 std::optional<std::u16string> charset_to_u16(std::string_view bytes, std::string_view name) {
   const std::optional<UINT> code_page = code_page_named(name);
   if (!code_page) {

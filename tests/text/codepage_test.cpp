@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 
 #include "tests/support/wine_probe.h"
@@ -120,6 +121,22 @@ TEST(Utf8ToAnsi, Table) {
     SCOPED_TRACE(c.name);
     expect_converted(utf8_to_ansi(c.input), c.expected, c.on_system);
   }
+}
+
+// A long page is converted in stretches; they must join to what one conversion of the whole
+// page gives, wherever characters of every length, invalid bytes and runs of stray
+// continuation bytes fall.
+TEST(Utf8ToAnsi, LongPageEqualsOneWholeConversion) {
+  const std::string pieces[] = {
+      "a",    "\r\n", "\xE4\xB8\xAD",         "\xC3\xA9", "\xF0\x9F\x98\x80", "\xE2\x80\x8B",
+      "\xFF", "\x80", "\x80\x80\x80\x80\x80", "\xE4\xB8", "\xC0\x80",         "\xF4\x90\x80\x80"};
+  std::mt19937 random(11);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  std::string page;
+  while (page.size() < 400000) {
+    page += pieces[pick(random)];
+  }
+  EXPECT_EQ(utf8_to_ansi(page), utf16_to_text(text_to_utf16(page), kCodePageGbk));
 }
 
 TEST(CharsetToU16, DecodesFromANamedCharacterSet) {
