@@ -74,7 +74,10 @@ std::string http_response(std::string_view status_line, std::string_view headers
   std::string out(status_line);
   out += "\r\n";
   out += headers;
-  out += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  // The server closes each connection after one answer and says so; a client that kept the
+  // connection for its next request (a redirect's next hop) would find it gone.
+  out += "Connection: close\r\n\r\n";
   out += body;
   return out;
 }

@@ -52,7 +52,7 @@ class ScriptedServer {
   tools::LoopbackServer server_;
 };
 
-// A complete HTTP/1.1 response with a Content-Length for `body`.
+// A complete HTTP/1.1 response with a Content-Length for `body`, closing the connection.
 std::string http_response(std::string_view status_line, std::string_view headers,
                           std::string_view body);
 
