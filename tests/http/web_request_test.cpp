@@ -347,9 +347,6 @@ TEST_F(WebRequest, MoreThanTenRedirectsFail) {
   call.run();
   EXPECT_EQ(call.result, "");
   EXPECT_EQ(call.status, text::utf8_to_gbk("712 服务器未响应!"));
-  if (under_wine()) {
-    GTEST_SKIP() << "Wine's WinHTTP gives up a redirect loop after a varying number of hops";
-  }
   EXPECT_EQ(server.requests().size(), 11u);
 }
 
