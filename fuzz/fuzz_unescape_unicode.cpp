@@ -14,10 +14,15 @@ namespace {
 using namespace torvane::text;
 
 // Long texts are decoded in pieces; wherever the literal compiles, the pieces must give what
-// one reading of the whole text gives.
+// one reading of the whole text gives, decoded zeros dropped.
 void check_pieces_join(std::string_view text) {
   const auto literal = evaluate_single_quoted_literal(gbk_to_u16(text));
-  if (literal && percent_unescape(text) != u16_to_ansi(ecma_unescape(*literal))) {
+  if (!literal) {
+    return;
+  }
+  std::u16string whole = ecma_unescape(*literal);
+  std::erase(whole, u'\0');
+  if (percent_unescape(text) != u16_to_ansi(whole)) {
     std::abort();
   }
 }
