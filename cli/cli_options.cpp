@@ -104,43 +104,40 @@ void describe(CLI::App& app, Options& options, RawOptions& raw) {
   app.set_help_flag();
   // An option given again overrides what it said before.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.get_formatter()->column_width(30);
   app.add_flag("-h,--help", options.help, "show this text and exit");
-  app.add_flag("-V,--version", options.version, "show the program's name and version and exit");
-  app.add_option("PAGE_ADDRESS", options.page_addresses,
-                 "course page addresses; each is resolved in turn")
+  app.add_flag("-V,--version", options.version, "show the name and version and exit");
+  app.add_option("PAGE_ADDRESS", options.page_addresses, "course pages, resolved in turn")
+      ->type_name("")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("-a,--batch-file", options.batch_file,
-                 "more page addresses, one per line ('#' comments; '-': standard input)");
-  app.add_option("--cookies", options.cookies_file,
-                 "cookies.txt (Netscape format) whose matching cookies go with the platform "
-                 "requests and the hand-off ('-': standard input)");
-  app.add_option("--format", raw.format, "tsv, jsonl, aria2, ef2, m3u or json (default: tsv)");
-  app.add_option("--quality", raw.quality,
-                 "qualities in the order tried for each lesson (default: "
-                 "mp4-shd,mp4-sd,mp4-hd,flv-shd,flv-sd,flv-hd)");
-  app.add_option("-o,--name-template", raw.name_template,
-                 "file names of the hand-off formats (default: "
-                 "'{course_id}/{index:0N} {name}.{ext}')");
-  app.add_option("--output", options.output_file, "write to this file instead of stdout");
-  app.add_option("--output-dir", options.output_dir, "the folder aria2 saves into (dir=)");
-  app.add_option("--retries", options.retries,
-                 "retries of a request that failed in transport or got a 5xx or 429 answer, "
-                 "with growing pauses (default: 3)");
-  app.add_option("--sleep-requests", options.sleep_requests,
-                 "seconds to wait before each lesson request (default: 0)");
-  app.add_option("--timeout", options.timeout_seconds,
-                 "seconds a request may stay silent (default: 30)");
-  app.add_option("--proxy", raw.proxy,
-                 "HTTP proxy HOST:PORT for the platform requests; '' for none (default: "
-                 "http_proxy, https_proxy and no_proxy from the environment)");
-  app.add_option("--jobs", options.jobs, "lesson requests in flight at once, 1 to 16 (default: 1)");
-  app.add_option("--outline-url", raw.outline_url,
-                 "course-outline address to use instead of the announcement's");
-  app.add_option("--announcement-url", raw.announcement_url,
-                 "address of the announcement page (default: the build's)");
-  app.add_option("--platform-host", raw.platform_host,
-                 "HOST[:PORT], web host of the course platform for the lesson requests "
-                 "(default: the build's)");
+  app.add_option("-a,--batch-file", options.batch_file, "more page addresses, one a line")
+      ->type_name("FILE");
+  app.add_option("--cookies", options.cookies_file, "cookies.txt for logged-in courses")
+      ->type_name("FILE");
+  app.add_option("--format", raw.format, "tsv, jsonl, aria2, ef2, m3u or json (tsv)")
+      ->type_name("FORMAT");
+  app.add_option("--quality", raw.quality, "qualities to try in order, comma-separated")
+      ->type_name("LIST");
+  app.add_option("-o,--name-template", raw.name_template, "file names of the hand-off formats")
+      ->type_name("TEMPLATE");
+  app.add_option("--output", options.output_file, "write to FILE instead of stdout")
+      ->type_name("FILE");
+  app.add_option("--output-dir", options.output_dir, "folder aria2 saves into (dir=)")
+      ->type_name("DIR");
+  app.add_option("--retries", options.retries, "retries of a failed request (3)")->type_name("N");
+  app.add_option("--sleep-requests", options.sleep_requests, "pause before each lesson request")
+      ->type_name("SECONDS");
+  app.add_option("--timeout", options.timeout_seconds, "request time-out (30)")
+      ->type_name("SECONDS");
+  app.add_option("--proxy", raw.proxy, "HTTP proxy; '' for none (the environment's)")
+      ->type_name("HOST:PORT");
+  app.add_option("--jobs", options.jobs, "lesson requests in flight, 1 to 16 (1)")->type_name("N");
+  app.add_option("--outline-url", raw.outline_url, "course-outline address to use instead")
+      ->type_name("URL");
+  app.add_option("--announcement-url", raw.announcement_url, "announcement page (the build's)")
+      ->type_name("URL");
+  app.add_option("--platform-host", raw.platform_host, "host of the lesson requests (the build's)")
+      ->type_name("HOST[:PORT]");
 }
 
 std::optional<std::vector<Quality>> read_qualities(std::string_view list) {
@@ -274,10 +271,30 @@ of the network.
 First the announcement page is read, as the window does at start: when it announces another
 version, or says the tool may not be used, the message goes to stderr and the program ends
 (exit code 3 or 4). Then the courses are resolved one after the other; a course that fails is
-reported on stderr and the others go on.)help",
+reported on stderr and the others go on.
+)help",
       "torvane-cli");
   describe(app, options, raw);
-  app.footer(R"help(Formats (UTF-8 without BOM on stdout or --output):
+  app.footer(
+      R"help(Page addresses come as arguments and from --batch-file (one a line; blank lines and
+lines starting with '#' are skipped; '-' reads standard input).
+
+Cookies: --cookies names a cookies.txt in the Netscape format browsers export ('-' reads
+standard input); they are never taken from an argument. The cookies that match a request
+(domain, path, https-only, expiry) go with it, and what the platform sets is kept for the
+next requests and the hand-off.
+
+Requests: --retries N (default 3) repeats a request that failed in transport or got a 5xx or
+429 answer, after 1 s, 2 s, 4 s, ... with jitter. --sleep-requests pauses before each lesson
+request. --proxy HOST:PORT, or else http_proxy, https_proxy and no_proxy from the environment
+(either case). --jobs N keeps up to N lesson requests in flight; the output keeps the course's
+order. --outline-url replaces the announcement's course-outline address; the announcement is
+still read and obeyed when it can be read.
+
+Qualities (--quality): flv-hd, flv-sd, flv-shd, mp4-hd, mp4-sd, mp4-shd; default
+mp4-shd,mp4-sd,mp4-hd,flv-shd,flv-sd,flv-hd (超清, 高清, 标清; mp4 first).
+
+Formats (UTF-8 without BOM on stdout or --output):
   tsv    a header row with the nine column titles, then one row per lesson: number, name,
          lesson ID and the six addresses (flv-hd, flv-sd, flv-shd, mp4-hd, mp4-sd,
          mp4-shd); tabs and line breaks inside a value become spaces, other control
@@ -297,8 +314,9 @@ out with a warning on stderr:
          "User-Agent: ", "cookie: " (when any match) and ">", every line ended by CR LF.
   m3u    an extended M3U playlist: #EXTM3U, then #EXTINF:-1,NAME and the address.
 
-File names (-o TEMPLATE): the fields {course_id}, {index} ({index:03} pads it with zeros),
-{name}, {lesson_id}, {quality} and {ext}; '/' separates folders. Every folder and file name
+File names (-o TEMPLATE, default '{course_id}/{index:0N} {name}.{ext}', N the digits of the
+lesson count): the fields {course_id}, {index} ({index:03} pads it with zeros), {name},
+{lesson_id}, {quality} and {ext}; '/' separates folders. Every folder and file name
 is made safe for Windows and Linux: <>:"/\|?* and control characters become '_', trailing
 dots and spaces are dropped, device names (CON, NUL, COM1, ...) get a '_' in front, names are
 cut to 255 bytes keeping the extension, and a name already used gets " (2)", " (3)", ...
