@@ -3,7 +3,8 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build test test-asan test-tsan format format-check bench fuzz clean run screenshot
+.PHONY: setup configure build test test-asan test-tsan test-windows windows format format-check bench \
+	fuzz clean run screenshot
 
 setup:
 	scripts/setup
@@ -15,10 +16,10 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Plain build and every test, then the core under ASan+UBSan, the threaded tests under TSan,
-# and the formatting check.
+# the Windows build's tests under Wine, and the formatting check.
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory test-asan test-tsan format-check
+	$(MAKE) --no-print-directory test-asan test-tsan test-windows format-check
 
 test-asan: setup
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORVANE_WERROR=ON \
@@ -33,6 +34,20 @@ test-tsan: setup
 	cmake --build build-tsan -j $(JOBS)
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L tsan
+
+# The core's and the CLI's tests as Windows programs under Wine (code page 936), then
+# torvane-cli.exe against the Linux torvane-cli on the demo courses. Needs the plain build.
+test-windows: windows
+	JOBS=$(JOBS) scripts/test-windows $(BUILD)
+
+# The 32-bit Windows programs, cross-compiled, packed with a README as
+# dist/torvane-<version>-windows-x86.zip.
+WINDOWS_PROGRAMS = cli/torvane-cli.exe
+windows: setup
+	cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release -DTORVANE_WERROR=ON \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake $(CMAKE_FLAGS)
+	cmake --build build-win -j $(JOBS) --target $(notdir $(basename $(WINDOWS_PROGRAMS)))
+	scripts/pack-windows build-win dist $(addprefix build-win/,$(WINDOWS_PROGRAMS))
 
 format:
 	git ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format -i
@@ -53,7 +68,7 @@ fuzz: setup
 	scripts/run-fuzzers build-fuzz $${FUZZ_SECONDS:-60}
 
 clean:
-	rm -rf build build-asan build-tsan build-bench build-fuzz
+	rm -rf build build-asan build-tsan build-bench build-fuzz build-win build-win64 dist
 
 # Builds, starts the demo platform on 127.0.0.1:18080 and opens the window.
 run:

@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include <unistd.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -8,21 +6,24 @@
 #include <string>
 #include <vector>
 
-#include "cli/descriptor_output.h"
 #include "cli/run_cli.h"
+#include "cli/terminal_io.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  torvane::cli::DescriptorOutput output(STDOUT_FILENO);
-  std::ostream out(&output);
+  using torvane::cli::StandardStream;
+  const std::vector<std::string> args = torvane::cli::program_arguments(argc, argv);
+  const torvane::cli::TerminalOutput output = terminal_output(StandardStream::output);
+  const torvane::cli::TerminalOutput errors = terminal_output(StandardStream::error);
+  std::ostream out(output.buffer.get());
+  std::ostream err(errors.buffer.get());
+  err.setf(std::ios::unitbuf);  // messages and progress show at once, as std::cerr's do
   torvane::cli::CliContext context{torvane::course::default_build_settings(),
-                                   isatty(STDERR_FILENO) == 1,
-                                   [&output] { return output.error_number(); }};
+                                   is_terminal(StandardStream::error), output.error_number};
   context.input = &std::cin;
   context.environment = [](std::string_view name) -> std::optional<std::string> {
     const char* value = std::getenv(std::string(name).c_str());
     if (value == nullptr) return std::nullopt;
     return std::string(value);
   };
-  return torvane::cli::run_cli(args, out, std::cerr, context);
+  return torvane::cli::run_cli(args, out, err, context);
 }

@@ -17,6 +17,7 @@
 #include "cli/cli_options.h"
 #include "cli/lesson_output.h"
 #include "cli/run_cli.h"
+#include "tests/support/run_program.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
 
@@ -468,23 +469,36 @@ TEST(CliOutput, JsonStrings) {
 // The built program itself: arguments, exit code and output through a real process.
 TEST_F(CliTest, BuiltProgramPrintsTheTable) {
   start();
-  const std::string command = std::string(TORVANE_CLI_PATH) + " --platform-host " +
-                              platform_->platform_host() + " --announcement-url " +
-                              platform_->announcement_url() + " '" + page(tools::kDemoCourseId) +
-                              "' 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  const int status = pclose(pipe);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  const auto lines = lines_of(out);
+  const testing::ProgramRun lessons =
+      testing::run_program(TORVANE_CLI_PATH,
+                           {"--platform-host", platform_->platform_host(), "--announcement-url",
+                            platform_->announcement_url(), page(tools::kDemoCourseId)},
+                           false);
+  EXPECT_EQ(lessons.exit_code, 0);
+  const auto lines = lines_of(lessons.output);
   ASSERT_GT(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("编号\t课程名", 0), 0u);
+  // The same bytes on every system: a pipe gets LF line ends, never CR LF.
+  EXPECT_EQ(lessons.output.find('\r'), std::string::npos);
 
-  const int usage = std::system((std::string(TORVANE_CLI_PATH) + " >/dev/null 2>&1").c_str());
-  EXPECT_EQ(WEXITSTATUS(usage), 2);
+  EXPECT_EQ(testing::run_program(TORVANE_CLI_PATH, {}, false).exit_code, 2);
+}
+
+// Arguments arrive as UTF-8 whatever the system's code page, and messages leave as UTF-8.
+TEST_F(CliTest, BuiltProgramTakesChineseArguments) {
+  const testing::ProgramRun unknown = testing::run_program(TORVANE_CLI_PATH, {"--课程"}, true);
+  EXPECT_EQ(unknown.exit_code, 2);
+  EXPECT_NE(unknown.output.find("'--课程'"), std::string::npos) << unknown.output;
+  EXPECT_EQ(unknown.output.find('\r'), std::string::npos);
+
+  start();
+  const testing::ProgramRun lessons = testing::run_program(
+      TORVANE_CLI_PATH,
+      {"--platform-host", platform_->platform_host(), "--announcement-url",
+       platform_->announcement_url(), "课程 " + page(tools::kDemoCourseId) + "?来源=首页"},
+      false);
+  EXPECT_EQ(lessons.exit_code, 0);
+  EXPECT_GT(lines_of(lessons.output).size(), 1u);
 }
 #endif
 
