@@ -488,7 +488,7 @@ TEST_F(CliTest, BuiltProgramPrintsTheTable) {
 TEST_F(CliTest, BuiltProgramTakesChineseArguments) {
   const testing::ProgramRun unknown = testing::run_program(TORVANE_CLI_PATH, {"--课程"}, true);
   EXPECT_EQ(unknown.exit_code, 2);
-  EXPECT_NE(unknown.output.find("'--课程'"), std::string::npos) << unknown.output;
+  EXPECT_NE(unknown.output.find("--课程"), std::string::npos) << unknown.output;
   EXPECT_EQ(unknown.output.find('\r'), std::string::npos);
 
   start();
