@@ -41,6 +41,7 @@ double median(std::vector<double> values) {
 struct WindowParse {
   double seconds = 0;
   double longest_gap_ms = 0;
+  double longest_gap_ended_at = 0;  // seconds into the parse
   int rows = 0;
 };
 
@@ -189,16 +190,23 @@ int main(int argc, char** argv) {
     window_times.push_back(parse.seconds);
     longest_gap_ms = std::max(longest_gap_ms, parse.longest_gap_ms);
     std::printf(
-        "round %d: torvane-cli.exe %.3f s, window %.3f s (%d rows), longest tick gap %.1f ms\n",
-        round + 1, cli_times.back(), parse.seconds, parse.rows, parse.longest_gap_ms);
+        "round %d: torvane-cli.exe %.3f s, window %.3f s (%d rows), longest tick gap %.1f ms "
+        "(ending %.1f s into the parse)\n",
+        round + 1, cli_times.empty() ? 0.0 : cli_times.back(), parse.seconds, parse.rows,
+        parse.longest_gap_ms, parse.longest_gap_ended_at);
     std::fflush(stdout);
   }
-  const double cli = median(cli_times);
   const double window = median(window_times);
-  std::printf(
-      "parse of %s: torvane-cli.exe median %.3f s, window median %.3f s, ratio %.2f "
-      "(target at most 1.5)\n",
-      std::string(torvane::tools::kLargeCourseId).c_str(), cli, window, window / cli);
+  const std::string course(torvane::tools::kLargeCourseId);
+  if (cli_times.empty()) {
+    std::printf("parse of %s: window median %.3f s\n", course.c_str(), window);
+  } else {
+    const double cli = median(cli_times);
+    std::printf(
+        "parse of %s: torvane-cli.exe median %.3f s, window median %.3f s, ratio %.2f "
+        "(target at most 1.5)\n",
+        course.c_str(), cli, window, window / cli);
+  }
   std::printf("longest gap between 10 ms ticks while parsing: %.1f ms (target under 100 ms)\n",
               longest_gap_ms);
   std::vector<double> startups;
