@@ -62,9 +62,11 @@ std::optional<Text> charset_to_decode(std::string_view text, text::RegexObject& 
 
 BodyDecoder::BodyDecoder(Text charset) : charset_(std::move(charset)) {
   const std::string plain = plain_name(charset_);
-  cuts_ = plain == "utf8"            ? Cuts::kUtf8
-          : cuts_below_digits(plain) ? Cuts::kBelowDigits
-                                     : Cuts::kNone;
+  // Where the platform's converters cannot resume at a cut, the body converts whole.
+  cuts_ = !text::charset_converts_in_pieces() ? Cuts::kNone
+          : plain == "utf8"                   ? Cuts::kUtf8
+          : cuts_below_digits(plain)          ? Cuts::kBelowDigits
+                                              : Cuts::kNone;
 }
 
 bool BodyDecoder::starts_character(unsigned char byte) const {

@@ -35,6 +35,11 @@ Text utf8_to_gbk(std::string_view utf8);
 // nothing when no converter has that name.
 std::optional<std::u16string> charset_to_u16(std::string_view bytes, std::string_view name);
 
+// True when `charset_to_u16` over a body cut into pieces, each cut where the next byte can
+// only start a character, gives what one conversion of the whole body gives. ICU's converters
+// do; Windows' own may take the byte after a broken sequence into its replacement.
+bool charset_converts_in_pieces();
+
 // `utf16_to_ansi` on code units rather than a byte buffer: stops before the first zero unit.
 Text u16_to_ansi(std::u16string_view utf16);
 

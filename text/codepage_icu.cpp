@@ -337,6 +337,8 @@ std::optional<std::u16string> charset_to_u16(std::string_view bytes, std::string
   return out;
 }
 
+bool charset_converts_in_pieces() { return true; }
+
 std::u16string gbk_to_u16(std::string_view gbk) { return decode(gbk, kCodePageGbk); }
 
 Text u16_to_gbk(std::u16string_view utf16) { return encode(utf16, kCodePageGbk); }

@@ -205,6 +205,8 @@ std::optional<std::u16string> charset_to_u16(std::string_view bytes, std::string
   return decode(bytes, *code_page);
 }
 
+bool charset_converts_in_pieces() { return false; }
+
 std::u16string gbk_to_u16(std::string_view gbk) {
   return decode(gbk, kCodePageGbk).value_or(std::u16string());
 }

@@ -33,25 +33,6 @@ bool has(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
 }
 
-// The request without the Host and Connection lines, which the HTTP service adds on its own
-// and places where it likes.
-std::string without_service_lines(const std::string& request) {
-  std::string out;
-  std::size_t at = 0;
-  while (at < request.size()) {
-    const std::size_t end = request.find("\r\n", at);
-    const std::size_t next = end == std::string::npos ? request.size() : end + 2;
-    const std::string_view line(request.data() + at, next - at);
-    if (!line.starts_with("Host: ") && !line.starts_with("Connection: ")) out += line;
-    if (line == "\r\n") {
-      out.append(request, next);  // the body
-      break;
-    }
-    at = next;
-  }
-  return out;
-}
-
 bool under_wine() { return test::running_under_wine(); }
 
 TEST_F(WebRequest, PostSendsBodyAndDefaultHeadersAndReturnsText) {
@@ -64,7 +45,7 @@ TEST_F(WebRequest, PostSendsBodyAndDefaultHeadersAndReturnsText) {
   EXPECT_EQ(call.bytes, (Bytes{'h', 'e', 'l', 'l', 'o'}));
   const std::string port = std::to_string(server.port());
   EXPECT_TRUE(has(server.last_request(), "\r\nHost: 127.0.0.1:" + port + "\r\n"));
-  EXPECT_EQ(without_service_lines(server.last_request()),
+  EXPECT_EQ(torvane::testing::without_service_lines(server.last_request()),
             "POST /dwr/call.dwr HTTP/1.1\r\n"
             "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; "
             "Trident/5.0)\r\n"
@@ -176,8 +157,8 @@ TEST_F(WebRequest, ABodyEndsAtItsFirstZeroByte) {
   ScriptedServer server(ok("x"));
   RequestCall call{.url = server.url(), .method = kPost, .body = std::string("a=1\0b=2", 7)};
   call.run();
-  EXPECT_TRUE(
-      without_service_lines(server.last_request()).ends_with("\r\nContent-Length: 3\r\n\r\na=1"))
+  EXPECT_TRUE(torvane::testing::without_service_lines(server.last_request())
+                  .ends_with("\r\nContent-Length: 3\r\n\r\na=1"))
       << server.last_request();
 }
 

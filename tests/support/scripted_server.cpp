@@ -69,6 +69,23 @@ void ScriptedServer::serve(tools::Connection& connection) {
   wait_unless_stopping(connection, reply.stall_after);
 }
 
+std::string without_service_lines(const std::string& request) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < request.size()) {
+    const std::size_t end = request.find("\r\n", at);
+    const std::size_t next = end == std::string::npos ? request.size() : end + 2;
+    const std::string_view line(request.data() + at, next - at);
+    if (!line.starts_with("Host: ") && !line.starts_with("Connection: ")) out += line;
+    if (line == "\r\n") {
+      out.append(request, next);  // the body
+      break;
+    }
+    at = next;
+  }
+  return out;
+}
+
 std::string http_response(std::string_view status_line, std::string_view headers,
                           std::string_view body) {
   std::string out(status_line);

@@ -52,6 +52,10 @@ class ScriptedServer {
   tools::LoopbackServer server_;
 };
 
+// A request without its Host and Connection lines, which the HTTP service adds on its own and
+// places where it likes.
+std::string without_service_lines(const std::string& request);
+
 // A complete HTTP/1.1 response with a Content-Length for `body`, closing the connection.
 std::string http_response(std::string_view status_line, std::string_view headers,
                           std::string_view body);
