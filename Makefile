@@ -42,7 +42,7 @@ test-windows: windows
 
 # The 32-bit Windows programs, cross-compiled, packed with a README as
 # dist/torvane-<version>-windows-x86.zip.
-WINDOWS_PROGRAMS = cli/torvane-cli.exe
+WINDOWS_PROGRAMS = app/win32/torvane.exe cli/torvane-cli.exe
 windows: setup
 	cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release -DTORVANE_WERROR=ON \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake $(CMAKE_FLAGS)
