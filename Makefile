@@ -17,8 +17,7 @@ build: configure
 
 # Plain build and every test, then the core under ASan+UBSan, the threaded tests under TSan,
 # the Windows build's tests under Wine, and the formatting check. The benchmarks are left to
-# `make bench`, which builds them in its own folder; leaving them out keeps the run inside
-# its time budget on two cores.
+# `make bench`, which builds them in its own folder; leaving them out shortens the run.
 test: CMAKE_FLAGS += -DTORVANE_BUILD_BENCH=OFF
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
