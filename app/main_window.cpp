@@ -90,11 +90,11 @@ void MainWindow::build_result_list(QWidget* page) {
   header->setStretchLastSection(false);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (int column = 0; column < kColumnCount; ++column) {
-    const window_texts::ListColumn& spec = window_texts::kListColumns[column];
-    auto* title = new QTableWidgetItem(utf8(spec.title));
+    const window_texts::ListColumn& list_column = window_texts::kListColumns[column];
+    auto* title = new QTableWidgetItem(utf8(list_column.title));
     title->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     result_list_->setHorizontalHeaderItem(column, title);
-    result_list_->setColumnWidth(column, spec.width);
+    result_list_->setColumnWidth(column, list_column.width);
   }
   QPalette colours = result_list_->palette();
   colours.setColor(QPalette::Base, Qt::white);

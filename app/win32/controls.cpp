@@ -9,13 +9,13 @@ namespace torvane::win32 {
 
 void ReportList::add_column(int column, std::wstring_view title, int width) {
   std::wstring caption(title);
-  LVCOLUMNW spec{};
-  spec.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-  spec.fmt = LVCFMT_LEFT;
-  spec.cx = width;
-  spec.pszText = caption.data();
-  spec.iSubItem = column;
-  ListView_InsertColumn(list_, column, &spec);
+  LVCOLUMNW column_info{};
+  column_info.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+  column_info.fmt = LVCFMT_LEFT;
+  column_info.cx = width;
+  column_info.pszText = caption.data();
+  column_info.iSubItem = column;
+  ListView_InsertColumn(list_, column, &column_info);
 }
 
 int ReportList::column_count() const { return Header_GetItemCount(ListView_GetHeader(list_)); }

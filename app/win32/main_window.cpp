@@ -112,8 +112,8 @@ void MainWindow::create_result_list() {
   ListView_SetTextColor(list_, RGB(0, 0, 0));
   ReportList list(list_);
   for (int column = 0; column < texts::kColumnCount; ++column) {
-    const texts::ListColumn& spec = texts::kListColumns[static_cast<std::size_t>(column)];
-    list.add_column(column, wide_from_utf8(spec.title), spec.width);
+    const texts::ListColumn& list_column = texts::kListColumns[static_cast<std::size_t>(column)];
+    list.add_column(column, wide_from_utf8(list_column.title), list_column.width);
   }
   // Above the tab control, which would otherwise draw its page over the list.
   SetWindowPos(list_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

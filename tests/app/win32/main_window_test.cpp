@@ -105,14 +105,14 @@ TEST_F(MainWindowTest, ListHasTheNineColumnsAndItsReportStyle) {
   for (int column = 0; column < 9; ++column) {
     SCOPED_TRACE(column);
     wchar_t title[64] = {};
-    LVCOLUMNW spec{};
-    spec.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
-    spec.pszText = title;
-    spec.cchTextMax = 64;
-    ASSERT_TRUE(ListView_GetColumn(list, column, &spec));
+    LVCOLUMNW column_info{};
+    column_info.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+    column_info.pszText = title;
+    column_info.cchTextMax = 64;
+    ASSERT_TRUE(ListView_GetColumn(list, column, &column_info));
     EXPECT_EQ(std::wstring(title), wide(titles[column]));
-    EXPECT_EQ(spec.cx, widths[column]);
-    EXPECT_EQ(spec.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_LEFT);
+    EXPECT_EQ(column_info.cx, widths[column]);
+    EXPECT_EQ(column_info.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_LEFT);
   }
   const auto style = static_cast<DWORD>(GetWindowLongPtrW(list, GWL_STYLE));
   EXPECT_EQ(style & LVS_TYPEMASK, static_cast<DWORD>(LVS_REPORT));
