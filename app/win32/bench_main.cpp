@@ -45,23 +45,37 @@ struct WindowParse {
   int rows = 0;
 };
 
-// Runs the window's messages until `done` holds, with a 10 ms timer whose longest gap between
-// two ticks is recorded.
+// Runs the window's messages as the program does, until `done` holds, with a 10 ms timer whose
+// longest gap between two ticks is recorded. Each tick also looks at `done`.
 WindowParse run_until(const std::function<bool()>& done) {
+  static const std::function<bool()>* finished;
+  static Clock::time_point start;
   static Clock::time_point last_tick;
   static double longest_gap_ms;
+  static double longest_gap_ended_at;
+  finished = &done;
   longest_gap_ms = 0;
-  const Clock::time_point start = Clock::now();
+  longest_gap_ended_at = 0;
+  start = Clock::now();
   last_tick = start;
   const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
     const Clock::time_point now = Clock::now();
-    longest_gap_ms = std::max(longest_gap_ms,
-                              std::chrono::duration<double, std::milli>(now - last_tick).count());
+    const double gap_ms = std::chrono::duration<double, std::milli>(now - last_tick).count();
+    if (gap_ms > longest_gap_ms) {
+      longest_gap_ms = gap_ms;
+      longest_gap_ended_at = std::chrono::duration<double>(now - start).count();
+    }
     last_tick = now;
+    if ((*finished)()) PostQuitMessage(0);
   });
-  torvane::win32::run_messages_until(done, 600000);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
   KillTimer(nullptr, timer);
-  return {seconds_since(start), longest_gap_ms, 0};
+  const Clock::time_point end = Clock::now();
+  return {std::chrono::duration<double>(end - start).count(), longest_gap_ms, longest_gap_ended_at};
 }
 
 // Where the course is served: the in-process demo platform, or one given on the command line.
@@ -109,15 +123,22 @@ double parse_with_cli(const std::string& cli_path, const Platform& platform) {
   const std::string command = std::string("\"") + cli_path + "\" --announcement-url " +
                               platform.announcement_url + " --platform-host " +
                               platform.platform_host + " " + platform.page;
+  // The rows go nowhere, as the window's stay in its memory; a missing output would make the
+  // program stop on its first write.
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE discard = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr);
   const Clock::time_point begin = Clock::now();
-  PROCESS_INFORMATION process = start(torvane::win32::wide_from_utf8(command), nullptr);
+  PROCESS_INFORMATION process = start(torvane::win32::wide_from_utf8(command), discard);
   WaitForSingleObject(process.hProcess, 600000);
+  const double seconds = seconds_since(begin);
   DWORD code = 1;
   GetExitCodeProcess(process.hProcess, &code);
   if (code != 0) std::fprintf(stderr, "bench: torvane-cli.exe failed (exit code %lu)\n", code);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return seconds_since(begin);
+  if (discard != INVALID_HANDLE_VALUE) CloseHandle(discard);
+  return seconds;
 }
 
 // Child mode: the program, which reports as soon as its window is shown and drawn.

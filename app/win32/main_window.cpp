@@ -98,25 +98,26 @@ void MainWindow::create_controls() {
 void MainWindow::create_result_list() {
   // 超级列表框_批量解析列表, at (9, 26) on the tab's page. It is the main window's child rather
   // than the tab's, so its notifications reach this window procedure.
-  constexpr DWORD kStyle =
-      WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
+  // Owner data: the list asks ReportList for what it draws (see report_list.h).
+  constexpr DWORD kStyle = WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL |
+                           LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
   const texts::Box on_page = texts::kResultListBox;
-  list_ = child(
+  HWND list = child(
       WS_EX_CLIENTEDGE, WC_LISTVIEWW, "", kStyle,
       {texts::kTabsBox.x + on_page.x, texts::kTabsBox.y + on_page.y, on_page.width, on_page.height},
       kListId);
   constexpr DWORD kExtended = LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES;
-  ListView_SetExtendedListViewStyleEx(list_, kExtended, kExtended);
-  ListView_SetBkColor(list_, RGB(255, 255, 255));
-  ListView_SetTextBkColor(list_, RGB(255, 255, 255));
-  ListView_SetTextColor(list_, RGB(0, 0, 0));
-  ReportList list(list_);
+  ListView_SetExtendedListViewStyleEx(list, kExtended, kExtended);
+  ListView_SetBkColor(list, RGB(255, 255, 255));
+  ListView_SetTextBkColor(list, RGB(255, 255, 255));
+  ListView_SetTextColor(list, RGB(0, 0, 0));
+  list_.attach(list);
   for (int column = 0; column < texts::kColumnCount; ++column) {
     const texts::ListColumn& list_column = texts::kListColumns[static_cast<std::size_t>(column)];
-    list.add_column(column, wide_from_utf8(list_column.title), list_column.width);
+    list_.add_column(column, wide_from_utf8(list_column.title), list_column.width);
   }
   // Above the tab control, which would otherwise draw its page over the list.
-  SetWindowPos(list_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetWindowPos(list, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 void MainWindow::create_status_bar() {
@@ -203,7 +204,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       on_command(LOWORD(wparam), HIWORD(wparam));
       return 0;
     case WM_NOTIFY:
-      on_notify(*reinterpret_cast<const NMHDR*>(lparam));
+      on_notify(*reinterpret_cast<NMHDR*>(lparam));
       return 0;
     case WM_SIZE:
       // The status bar keeps itself along the bottom edge.
@@ -238,7 +239,8 @@ void MainWindow::on_command(WORD id, WORD code) {
   }
 }
 
-void MainWindow::on_notify(const NMHDR& header) {
+void MainWindow::on_notify(NMHDR& header) {
+  if (header.hwndFrom == list_.hwnd() && list_.notify(header)) return;
   if (header.idFrom == kListId && header.code == NM_RCLICK && commands_.list_menu) {
     // The list reports where the click was, in its own client area.
     POINT pointer = reinterpret_cast<const NMITEMACTIVATE&>(header).ptAction;

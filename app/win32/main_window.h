@@ -10,6 +10,7 @@
 #include "app/shell/window_texts.h"
 #include "app/win32/controls.h"
 #include "app/win32/handles.h"
+#include "app/win32/report_list.h"
 
 namespace torvane::win32 {
 
@@ -54,7 +55,8 @@ class MainWindow {
   HWND address_box() const { return address_box_; }
   HWND parse_button() const { return parse_button_; }
   HWND tab() const { return tab_; }
-  ReportList result_list() const { return ReportList(list_); }
+  ReportList& result_list() { return list_; }
+  const ReportList& result_list() const { return list_; }
   StatusBar status_bar() const { return StatusBar(status_bar_); }
   HMENU list_menu() const { return list_menu_.get(); }
 
@@ -66,7 +68,7 @@ class MainWindow {
   static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
   void on_command(WORD id, WORD code);
-  void on_notify(const NMHDR& header);
+  void on_notify(NMHDR& header);
 
   void create_controls();
   void create_result_list();
@@ -80,8 +82,10 @@ class MainWindow {
   HWND address_box_ = nullptr;
   HWND parse_button_ = nullptr;
   HWND tab_ = nullptr;
-  HWND list_ = nullptr;
   HWND status_bar_ = nullptr;
+  // The rows the list control shows; they outlive the control, which goes with the window in
+  // the destructor's body.
+  ReportList list_;
   UniqueMenu list_menu_;  // never attached to the bar, so nothing else destroys it
   MainWindowCommands commands_;
 };

@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   }
   shell->wait_for_parse_workers();
   // A checked row and a selected one, as a user would leave them before copying.
-  torvane::win32::ReportList list = window.result_list();
+  torvane::win32::ReportList& list = window.result_list();
   list.set_check_state(0, true);
   list.set_check_state(2, true);
   list.select_row(1);

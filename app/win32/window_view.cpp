@@ -16,12 +16,17 @@ WindowView::WindowView(MainWindow& window)
     : window_(window), window_thread_(GetCurrentThreadId()) {}
 
 void WindowView::run_in_window(const std::function<void()>& update) {
-  if (on_window_thread()) {
+  // However many rows one update adds or changes, the list control hears of them once.
+  const std::function<void()> batched = [&] {
+    ReportList::Batch batch(window_.result_list());
     update();
+  };
+  if (on_window_thread()) {
+    batched();
     return;
   }
   if (closed_) return;
-  SendMessageW(window_.hwnd(), MainWindow::kRunMessage, 0, reinterpret_cast<LPARAM>(&update));
+  SendMessageW(window_.hwnd(), MainWindow::kRunMessage, 0, reinterpret_cast<LPARAM>(&batched));
 }
 
 void WindowView::set_status_text(int part, const Text& text) {

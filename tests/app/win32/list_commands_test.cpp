@@ -5,6 +5,7 @@
 // After windows.h, which it needs.
 #include <commctrl.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,47 @@ TEST_F(ListCommandsTest, CheckAllOnAnEmptyListStillFlipsTheNextTurn) {
   running.view().set_check_state(0, 1);
   running.command(item_command("全选/反选"));
   EXPECT_EQ(check_states(), (std::vector<int>{0}));
+}
+
+// A point on `row`'s check box, in the list's client area; found by asking the list itself.
+std::optional<POINT> check_box_point(HWND list, int row) {
+  RECT bounds{};
+  if (!ListView_GetItemRect(list, row, &bounds, LVIR_BOUNDS)) return std::nullopt;
+  for (LONG x = bounds.left; x < bounds.left + 40; ++x) {
+    LVHITTESTINFO hit{};
+    hit.pt = {x, (bounds.top + bounds.bottom) / 2};
+    if (ListView_HitTest(list, &hit) == row && (hit.flags & LVHT_ONITEMSTATEICON) != 0) {
+      return hit.pt;
+    }
+  }
+  return std::nullopt;
+}
+
+TEST_F(ListCommandsTest, ClickOnACheckBoxOrSpaceOnTheCurrentRowFlipsItsMark) {
+  HWND list = running.window().result_list().hwnd();
+  const std::optional<POINT> box = check_box_point(list, 1);
+  ASSERT_TRUE(box.has_value()) << "row 1 shows no check box";
+  const LPARAM at = MAKELPARAM(box->x, box->y);
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(list, WM_LBUTTONUP, 0, at);
+  EXPECT_EQ(check_states(), (std::vector<int>{1, 1, 1}));
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(list, WM_LBUTTONUP, 0, at);
+  EXPECT_EQ(check_states(), (std::vector<int>{1, 0, 1}));
+
+  // Row 2 is current; the space bar flips it and no other.
+  running.window().result_list().select_row(2);
+  SendMessageW(list, WM_KEYDOWN, VK_SPACE, 0);
+  SendMessageW(list, WM_CHAR, L' ', 0);
+  SendMessageW(list, WM_KEYUP, VK_SPACE, 0);
+  EXPECT_EQ(check_states(), (std::vector<int>{1, 0, 0}));
+
+  // The check box the list draws shows the row's mark.
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(ListView_GetCheckState(list, static_cast<UINT>(row)) != 0,
+              running.view().check_state(row) == 1);
+  }
 }
 
 // A right click in the list, as the list reports it: at a point of its client area.

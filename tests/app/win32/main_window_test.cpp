@@ -102,6 +102,7 @@ TEST_F(MainWindowTest, ListHasTheNineColumnsAndItsReportStyle) {
                           "flv超清下载", "mp4标清下载", "mp4高清下载", "mp4超清下载"};
   const int widths[] = {50, 150, 80, 80, 80, 80, 80, 80, 80};
   ASSERT_EQ(running.window().result_list().column_count(), 9);
+  ASSERT_EQ(Header_GetItemCount(ListView_GetHeader(list)), 9);
   for (int column = 0; column < 9; ++column) {
     SCOPED_TRACE(column);
     wchar_t title[64] = {};

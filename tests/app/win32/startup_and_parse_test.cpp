@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/win32/controls.h"
+#include "app/win32/report_list.h"
 #include "app/win32/wide_text.h"
 #include "tests/app/win32/window_test_support.h"
 #include "tools/demo_courses.h"
@@ -55,9 +55,11 @@ TEST(StartupCheckTest, UnlocksTheAddressBoxAndFillsTheSoftwareInfo) {
 }
 
 // What the list went through, in order, seen by a hook on the window's thread: rows added, and
-// address cells (columns 3 to 8) written while rows were still being added.
+// rows redrawn after an address cell (columns 3 to 8) was written while rows were still being
+// added. The list is virtual: it is told the new row count, and which row to draw again after
+// a cell changed.
 struct ListEvents {
-  HWND list = nullptr;
+  const win32::ReportList* list = nullptr;
   int rows_added = 0;
   int expected_rows = 0;
   int address_writes = 0;
@@ -65,17 +67,22 @@ struct ListEvents {
 };
 ListEvents* events_now = nullptr;
 
+bool has_an_address(const win32::ReportList& list, int row) {
+  for (int column = 3; column < list.column_count(); ++column) {
+    if (!list.cell(row, column).empty()) return true;
+  }
+  return false;
+}
+
 LRESULT CALLBACK watch_list(int code, WPARAM wparam, LPARAM lparam) {
   const auto* call = reinterpret_cast<const CWPSTRUCT*>(lparam);
-  if (code == HC_ACTION && events_now != nullptr && call->hwnd == events_now->list) {
-    if (call->message == LVM_INSERTITEMW) ++events_now->rows_added;
-    if (call->message == LVM_SETITEMTEXTW) {
-      const auto* item = reinterpret_cast<const LVITEMW*>(call->lParam);
-      if (item->iSubItem >= 3 && item->pszText != nullptr && item->pszText[0] != L'\0') {
-        ++events_now->address_writes;
-        if (events_now->rows_added < events_now->expected_rows) {
-          ++events_now->address_writes_before_last_row;
-        }
+  if (code == HC_ACTION && events_now != nullptr && call->hwnd == events_now->list->hwnd()) {
+    if (call->message == LVM_SETITEMCOUNT) events_now->rows_added = static_cast<int>(call->wParam);
+    if (call->message == LVM_REDRAWITEMS &&
+        has_an_address(*events_now->list, static_cast<int>(call->wParam))) {
+      ++events_now->address_writes;
+      if (events_now->rows_added < events_now->expected_rows) {
+        ++events_now->address_writes_before_last_row;
       }
     }
   }
@@ -91,8 +98,8 @@ TEST(ParseCommandTest, DemoCourseFillsRowsInOrderThenTheirAddresses) {
   for (const auto& chapter : course->chapters()) {
     lessons.insert(lessons.end(), chapter.lessons.begin(), chapter.lessons.end());
   }
-  win32::ReportList list = running.window().result_list();
-  ListEvents events{list.hwnd(), 0, static_cast<int>(lessons.size())};
+  win32::ReportList& list = running.window().result_list();
+  ListEvents events{&list, 0, static_cast<int>(lessons.size())};
   events_now = &events;
   HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &watch_list, nullptr, GetCurrentThreadId());
 

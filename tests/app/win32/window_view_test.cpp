@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
+
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "app/win32/browser_address.h"
@@ -74,6 +79,49 @@ TEST_P(WindowViewTest, StatusPartsHintsAndAddressBox) {
     view.set_address_box_enabled(true);
   });
   EXPECT_TRUE(IsWindowEnabled(running.window().address_box()));
+}
+
+// How often the list asked for a row's texts or check box to draw it, seen by a hook on the
+// window's thread.
+int row_one_drawn = 0;
+
+LRESULT CALLBACK count_row_one_requests(int code, WPARAM wparam, LPARAM lparam) {
+  const auto* call = reinterpret_cast<const CWPSTRUCT*>(lparam);
+  if (code == HC_ACTION && call->message == WM_NOTIFY) {
+    const auto* request = reinterpret_cast<const NMLVDISPINFOW*>(call->lParam);
+    if (request->hdr.code == LVN_GETDISPINFOW && request->item.iItem == 1) ++row_one_drawn;
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+// The list control draws from rows it does not hold, so each change must make it draw the row
+// again: a change to a row in sight has the row drawn anew.
+TEST_P(WindowViewTest, ARowChangedInSightIsDrawnAgain) {
+  running.window().show_centred();
+  HWND list = running.window().result_list().hwnd();
+  on_caller([](course::MainView& view) {
+    for (int row = 0; row < 40; ++row) view.append_row(std::to_string(row + 1));
+  });
+  HHOOK hook =
+      SetWindowsHookExW(WH_CALLWNDPROC, &count_row_one_requests, nullptr, GetCurrentThreadId());
+  const struct {
+    const char* change;
+    std::function<void(course::MainView&)> call;
+  } cases[] = {
+      {"cell", [](course::MainView& view) { view.set_cell(1, 3, "http://v/1.flv"); }},
+      {"check box", [](course::MainView& view) { view.set_check_state(1, 1); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    UpdateWindow(list);
+    row_one_drawn = 0;
+    on_caller(c.call);
+    UpdateWindow(list);
+    EXPECT_GT(row_one_drawn, 0);
+  }
+  UnhookWindowsHookEx(hook);
+  EXPECT_EQ(running.view().cell(1, 3), "http://v/1.flv");
+  EXPECT_EQ(running.view().check_state(1), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Callers, WindowViewTest, ::testing::Values(false, true),
