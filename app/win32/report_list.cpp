@@ -7,6 +7,7 @@ namespace torvane::win32 {
 namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
+constexpr UINT_PTR kNewRowsTimer = 0x7456;  // apart from the IDs the control uses itself
 // State images of a list with check boxes: 1 is the empty box, 2 the ticked one.
 constexpr UINT kUnchecked = 1;
 constexpr UINT kChecked = 2;
@@ -78,6 +79,10 @@ void ReportList::delete_all_rows() {
   ListView_DeleteAllItems(list_);
   rows_.clear();
   count_stale_ = false;
+  shown_rows_ = 0;
+  rows_shown_at_ = 0;  // the first rows of a new list show at once
+  if (new_rows_timer_) KillTimer(list_, kNewRowsTimer);
+  new_rows_timer_ = false;
   first_stale_row_ = last_stale_row_ = -1;
 }
 
@@ -88,7 +93,7 @@ int ReportList::current_row() const {
 }
 
 void ReportList::select_row(int row) {
-  show_changes();  // the control must know the row before it can select it
+  if (count_stale_) show_row_count();  // the control must know the row to select it
   ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
   if (row >= 0 && row < row_count()) {
     ListView_SetItemState(list_, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
@@ -108,19 +113,34 @@ void ReportList::count_changed() {
 
 void ReportList::show_changes() {
   if (count_stale_) {
-    count_stale_ = false;
-    // Only the new rows' places need drawing, and the view stays where the user has it.
-    ListView_SetItemCountEx(list_, row_count(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    const ULONGLONG since = GetTickCount64() - rows_shown_at_;
+    if (since >= kNewRowsInterval) {
+      show_row_count();
+    } else if (!new_rows_timer_) {
+      new_rows_timer_ = true;
+      SetTimer(list_, kNewRowsTimer, static_cast<UINT>(kNewRowsInterval - since), nullptr);
+    }
   }
   if (first_stale_row_ < 0) return;
-  // Rows out of sight are drawn from the rows here when they come into sight; asking the
-  // control to redraw them would cost as much as a visible one and show nothing.
+  // Rows out of sight are drawn from the rows here when they come into sight, and rows the
+  // control has not been told of yet are drawn when it is; asking the control to redraw them
+  // would cost as much as a visible one and show nothing.
   const int top = ListView_GetTopIndex(list_);
   const int bottom = top + ListView_GetCountPerPage(list_);  // with a partly shown last row
   const int first = std::max(first_stale_row_, top);
-  const int last = std::min(last_stale_row_, bottom);
+  const int last = std::min({last_stale_row_, bottom, shown_rows_ - 1});
   first_stale_row_ = last_stale_row_ = -1;
   if (first <= last) ListView_RedrawItems(list_, first, last);
+}
+
+void ReportList::show_row_count() {
+  count_stale_ = false;
+  if (new_rows_timer_) KillTimer(list_, kNewRowsTimer);
+  new_rows_timer_ = false;
+  // Only the new rows' places need drawing, and the view stays where the user has it.
+  ListView_SetItemCountEx(list_, row_count(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+  shown_rows_ = row_count();
+  rows_shown_at_ = GetTickCount64();
 }
 
 bool ReportList::notify(NMHDR& header) {
@@ -174,6 +194,10 @@ LRESULT CALLBACK ReportList::list_proc(HWND list, UINT message, WPARAM wparam, L
     case WM_KEYDOWN:
       if (wparam == VK_SPACE && self->toggle_current_row()) return 0;
       break;
+    case WM_TIMER:
+      if (wparam != kNewRowsTimer) break;
+      self->show_row_count();
+      return 0;
     case WM_CHAR:
       // The space that flipped a mark is not also a search for rows starting with a space.
       if (wparam == L' ') return 0;

@@ -46,8 +46,9 @@ class ReportList {
   bool has_cell(int row, int column) const;
 
   // While a Batch lives, changes to the rows reach the control once, when the outermost batch
-  // ends: one new row count, and one redraw of the changed rows that are in sight. Without one,
-  // each change reaches it at once.
+  // ends: one redraw of the changed rows that are in sight, and the new row count. Without one,
+  // each change reaches it at once. New rows reach the control at most every
+  // kNewRowsInterval ms (the rest on a timer): telling it costs more than many rows.
   class Batch {
    public:
     explicit Batch(ReportList& list) : list_(list) { ++list_.batch_depth_; }
@@ -71,6 +72,8 @@ class ReportList {
     bool checked = false;
   };
 
+  static constexpr UINT kNewRowsInterval = 100;
+
   static LRESULT CALLBACK list_proc(HWND list, UINT message, WPARAM wparam, LPARAM lparam,
                                     UINT_PTR id, DWORD_PTR self);
   // A click on a row's check box, or the space bar on the current row, flips its mark; the
@@ -81,12 +84,16 @@ class ReportList {
   void row_changed(int row);
   void count_changed();
   void show_changes();
+  void show_row_count();
 
   HWND list_ = nullptr;
   int column_count_ = 0;
   std::vector<Row> rows_;
   int batch_depth_ = 0;
   bool count_stale_ = false;
+  int shown_rows_ = 0;  // the row count the control has
+  ULONGLONG rows_shown_at_ = 0;
+  bool new_rows_timer_ = false;
   int first_stale_row_ = -1;  // the changed rows not yet redrawn, first to last; -1 for none
   int last_stale_row_ = -1;
 };

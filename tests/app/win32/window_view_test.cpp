@@ -102,6 +102,8 @@ TEST_P(WindowViewTest, ARowChangedInSightIsDrawnAgain) {
   on_caller([](course::MainView& view) {
     for (int row = 0; row < 40; ++row) view.append_row(std::to_string(row + 1));
   });
+  // The control hears of new rows a little later, when many arrive together.
+  ASSERT_TRUE(wait_until([&] { return ListView_GetItemCount(list) == 40; }, 2000));
   HHOOK hook =
       SetWindowsHookExW(WH_CALLWNDPROC, &count_row_one_requests, nullptr, GetCurrentThreadId());
   const struct {
