@@ -16,17 +16,45 @@ WindowView::WindowView(MainWindow& window)
     : window_(window), window_thread_(GetCurrentThreadId()) {}
 
 void WindowView::run_in_window(const std::function<void()>& update) {
-  // However many rows one update adds or changes, the list control hears of them once.
-  const std::function<void()> batched = [&] {
+  if (on_window_thread()) {
+    // However many rows one update adds or changes, the list control hears of them once.
     ReportList::Batch batch(window_.result_list());
     update();
-  };
-  if (on_window_thread()) {
-    batched();
     return;
   }
   if (closed_) return;
-  SendMessageW(window_.hwnd(), MainWindow::kRunMessage, 0, reinterpret_cast<LPARAM>(&batched));
+  // Posted, not sent: under Wine a sent message costs a few more round trips to its server than
+  // a posted one, and the caller's wait below stays in the process. Either way the update runs
+  // inside the window procedure, in whatever message loop the window thread is in.
+  enum class Stage { queued, running, done };
+  Stage stage = Stage::queued;
+  const std::function<void()> run = [this, &update, &stage] {
+    WindowView* view = this;  // the only thing used once the caller may have gone on
+    AcquireSRWLockExclusive(&view->handed_over_lock_);
+    stage = Stage::running;
+    ReleaseSRWLockExclusive(&view->handed_over_lock_);
+    {
+      ReportList::Batch batch(window_.result_list());
+      update();
+    }
+    AcquireSRWLockExclusive(&view->handed_over_lock_);
+    stage = Stage::done;
+    ReleaseSRWLockExclusive(&view->handed_over_lock_);
+    WakeAllConditionVariable(&view->handed_over_);
+  };
+  HWND window = window_.hwnd();
+  if (!PostMessageW(window, MainWindow::kRunMessage, 0, reinterpret_cast<LPARAM>(&run))) return;
+  AcquireSRWLockExclusive(&handed_over_lock_);
+  // A window destroyed with the message still queued never runs it; the caller looks now and
+  // then, rather than waiting for ever. Once the update has started it is waited for.
+  constexpr DWORD kLookAgainMs = 200;
+  while (stage != Stage::done) {
+    if (!SleepConditionVariableSRW(&handed_over_, &handed_over_lock_, kLookAgainMs, 0) &&
+        stage == Stage::queued && !IsWindow(window)) {
+      break;
+    }
+  }
+  ReleaseSRWLockExclusive(&handed_over_lock_);
 }
 
 void WindowView::set_status_text(int part, const Text& text) {

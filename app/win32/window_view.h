@@ -10,9 +10,9 @@
 
 namespace torvane::win32 {
 
-// The core's view of the Win32 main window. A call from another thread is sent to the window as
-// one message and runs inside the window procedure while the caller waits; on the window's own
-// thread it runs at once, so the window thread never waits on itself.
+// The core's view of the Win32 main window. A call from another thread is posted to the window as
+// one message and runs inside the window procedure while the caller waits for it; on the window's
+// own thread it runs at once, so the window thread never waits on itself.
 class WindowView final : public course::MainView {
  public:
   using Text = text::Text;
@@ -51,6 +51,11 @@ class WindowView final : public course::MainView {
   MainWindow& window_;
   DWORD window_thread_;
   std::atomic<bool> closed_ = false;
+  // A caller from another thread sleeps on these until the window has run its update. They
+  // belong to the view, not to a call, so the window thread never touches a call's memory after
+  // the caller may have gone on.
+  SRWLOCK handed_over_lock_ = SRWLOCK_INIT;
+  CONDITION_VARIABLE handed_over_ = CONDITION_VARIABLE_INIT;
 };
 
 }  // namespace torvane::win32

@@ -126,6 +126,27 @@ TEST_P(WindowViewTest, ARowChangedInSightIsDrawnAgain) {
   EXPECT_EQ(running.view().check_state(1), 1);
 }
 
+// A worker's call waits for the window to run it; a window destroyed before it could does not
+// keep the worker waiting.
+TEST(WindowViewHandOverTest, ACallToAWindowDestroyedMeanwhileReturns) {
+  TestShell running;  // common controls ready, and the window class registered
+  win32::MainWindow window(GetModuleHandleW(nullptr));
+  win32::WindowView view(window);
+  std::atomic<bool> returned = false;
+  std::thread worker([&] {
+    view.set_status_text(0, "x");
+    returned = true;
+  });
+  // The call is queued, not run: this thread does not look at its messages meanwhile.
+  Sleep(100);
+  EXPECT_FALSE(returned.load());
+  DestroyWindow(window.hwnd());
+  const ULONGLONG start = GetTickCount64();
+  while (!returned.load() && GetTickCount64() - start < 5000) Sleep(10);
+  EXPECT_TRUE(returned.load()) << "the worker still waits";
+  worker.join();
+}
+
 INSTANTIATE_TEST_SUITE_P(Callers, WindowViewTest, ::testing::Values(false, true),
                          [](const auto& test) {
                            return std::string(test.param ? "FromWorker" : "FromWindowThread");
