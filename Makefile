@@ -15,9 +15,10 @@ configure: setup
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Plain build and every test, then the core under ASan+UBSan, the threaded tests under TSan,
-# the Windows build's tests under Wine, and the formatting check. The benchmarks are left to
-# `make bench`, which builds them in its own folder; leaving them out shortens the run.
+# Plain build and every test, then the core under ASan+UBSan, the threaded tests under TSan
+# (only their programs are built there), the Windows build's tests under Wine, and the
+# formatting check. The benchmarks are left to `make bench`, which builds them in its own
+# folder; leaving them out shortens the run.
 test: CMAKE_FLAGS += -DTORVANE_BUILD_BENCH=OFF
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -33,7 +34,7 @@ test-asan: setup
 test-tsan: setup
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVANE_WERROR=ON \
 	  -DTORVANE_SANITIZE=thread -DTORVANE_BUILD_BENCH=OFF
-	cmake --build build-tsan -j $(JOBS)
+	cmake --build build-tsan -j $(JOBS) --target tsan_tests
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L tsan
 
