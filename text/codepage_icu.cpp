@@ -11,9 +11,14 @@
 #include <optional>
 #include <string>
 
+#include "text/utf16_bytes.h"
+
 namespace torvane::text {
 
 namespace {
+
+using utf16_bytes::bytes_of;
+using utf16_bytes::units_of;
 
 struct ConverterCloser {
   void operator()(UConverter* converter) const { ucnv_close(converter); }
@@ -260,33 +265,6 @@ std::optional<std::u16string> compose_marks(std::u16string_view in) {
   return out;
 }
 
-std::u16string_view units_before_zero(std::u16string_view units) {
-  const std::size_t zero = units.find(u'\0');
-  return zero == std::u16string_view::npos ? units : units.substr(0, zero);
-}
-
-std::u16string_view units_of(const Bytes& utf16, std::u16string& storage) {
-  storage.resize(utf16.size() / 2);
-  for (std::size_t i = 0; i < storage.size(); ++i) {
-    storage[i] = static_cast<char16_t>(utf16[2 * i] | (utf16[2 * i + 1] << 8));
-  }
-  return units_before_zero(storage);
-}
-
-Bytes bytes_of(std::u16string_view units, bool with_terminator) {
-  Bytes out;
-  out.reserve(units.size() * 2 + 2);
-  for (const char16_t unit : units) {
-    out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(unit >> 8));
-  }
-  if (with_terminator) {
-    out.push_back(0);
-    out.push_back(0);
-  }
-  return out;
-}
-
 }  // namespace
 
 Bytes ansi_to_utf16(std::string_view text, bool drop_terminator) {
@@ -297,13 +275,10 @@ Bytes ansi_to_utf16(std::string_view text, bool drop_terminator) {
   return bytes_of(decode(text, kCodePageGbk), !drop_terminator);
 }
 
-Text utf16_to_ansi(const Bytes& utf16) {
-  std::u16string storage;
-  return u16_to_ansi(units_of(utf16, storage));
-}
+Text utf16_to_ansi(const Bytes& utf16) { return u16_to_ansi(units_of(utf16)); }
 
 Text u16_to_ansi(std::u16string_view utf16) {
-  utf16 = units_before_zero(utf16);
+  utf16 = utf16_bytes::before_zero(utf16);
   const std::optional<std::u16string> composed = compose_marks(utf16);
   return encode(composed ? std::u16string_view(*composed) : utf16, kCodePageGbk);
 }
@@ -316,10 +291,7 @@ Bytes text_to_utf16(std::string_view text, int code_page) {
   return bytes_of(decode(before_zero(text), code_page), true);
 }
 
-Text utf16_to_text(const Bytes& utf16, int code_page) {
-  std::u16string storage;
-  return encode(units_of(utf16, storage), code_page);
-}
+Text utf16_to_text(const Bytes& utf16, int code_page) { return encode(units_of(utf16), code_page); }
 
 std::optional<std::u16string> charset_to_u16(std::string_view bytes, std::string_view name) {
   // Converter names are plain ASCII; anything else cannot name one.

@@ -12,10 +12,14 @@
 #include <string>
 
 #include "text/codepage.h"
+#include "text/utf16_bytes.h"
 
 namespace torvane::text {
 
 namespace {
+
+using utf16_bytes::bytes_of;
+using utf16_bytes::units_of;
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows strings are UTF-16");
 
@@ -58,34 +62,6 @@ std::string encode(std::u16string_view units, UINT code_page, DWORD flags) {
   const int written = WideCharToMultiByte(code_page, flags, as_wide(units.data()),
                                           length_of(units.size()), out.data(), n, nullptr, nullptr);
   out.resize(static_cast<std::size_t>(std::max(written, 0)));
-  return out;
-}
-
-std::u16string_view units_before_zero(std::u16string_view units) {
-  return units.substr(0, units.find(u'\0'));
-}
-
-// The code units of a UTF-16 buffer, low byte first, up to the first zero unit.
-std::u16string units_of(const Bytes& utf16) {
-  std::u16string units(utf16.size() / 2, u'\0');
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    units[i] = static_cast<char16_t>(utf16[2 * i] | (utf16[2 * i + 1] << 8));
-  }
-  units.resize(units_before_zero(units).size());
-  return units;
-}
-
-Bytes bytes_of(std::u16string_view units, bool with_terminator) {
-  Bytes out;
-  out.reserve(units.size() * 2 + 2);
-  for (const char16_t unit : units) {
-    out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(unit >> 8));
-  }
-  if (with_terminator) {
-    out.push_back(0);
-    out.push_back(0);
-  }
   return out;
 }
 
@@ -184,7 +160,7 @@ Text utf16_to_ansi(const Bytes& utf16) { return u16_to_ansi(units_of(utf16)); }
 Text u16_to_ansi(std::u16string_view utf16) {
   // A base character and its combining marks become the precomposed character where one
   // exists, on this route only.
-  return text_from_bytes(encode(units_before_zero(utf16), kCodePageGbk, WC_COMPOSITECHECK));
+  return text_from_bytes(encode(utf16_bytes::before_zero(utf16), kCodePageGbk, WC_COMPOSITECHECK));
 }
 
 Bytes text_to_utf16(std::string_view text, int code_page) {
