@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include <optional>
 #include <string>
 
 #include "app/shell/list_menu_items.h"
@@ -204,8 +205,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       on_command(LOWORD(wparam), HIWORD(wparam));
       return 0;
     case WM_NOTIFY:
-      on_notify(*reinterpret_cast<NMHDR*>(lparam));
-      return 0;
+      return on_notify(*reinterpret_cast<NMHDR*>(lparam));
     case WM_SIZE:
       // The status bar keeps itself along the bottom edge.
       SendMessageW(status_bar_, WM_SIZE, 0, 0);
@@ -239,14 +239,17 @@ void MainWindow::on_command(WORD id, WORD code) {
   }
 }
 
-void MainWindow::on_notify(NMHDR& header) {
-  if (header.hwndFrom == list_.hwnd() && list_.notify(header)) return;
+LRESULT MainWindow::on_notify(NMHDR& header) {
+  if (header.hwndFrom == list_.hwnd()) {
+    if (const std::optional<LRESULT> answer = list_.notify(header)) return *answer;
+  }
   if (header.idFrom == kListId && header.code == NM_RCLICK && commands_.list_menu) {
     // The list reports where the click was, in its own client area.
     POINT pointer = reinterpret_cast<const NMITEMACTIVATE&>(header).ptAction;
     ClientToScreen(header.hwndFrom, &pointer);
     commands_.list_menu(pointer);
   }
+  return 0;
 }
 
 }  // namespace torvane::win32

@@ -68,7 +68,7 @@ class MainWindow {
   static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
   void on_command(WORD id, WORD code);
-  void on_notify(NMHDR& header);
+  LRESULT on_notify(NMHDR& header);
 
   void create_controls();
   void create_result_list();

@@ -2,6 +2,8 @@
 #include "app/win32/report_list.h"
 
 #include <algorithm>
+#include <cwctype>
+#include <utility>
 
 namespace torvane::win32 {
 namespace {
@@ -143,10 +145,18 @@ void ReportList::show_row_count() {
   rows_shown_at_ = GetTickCount64();
 }
 
-bool ReportList::notify(NMHDR& header) {
-  if (header.code != LVN_GETDISPINFOW) return false;
+std::optional<LRESULT> ReportList::notify(NMHDR& header) {
+  if (header.code == LVN_ODFINDITEMW) {
+    // Typing in the list looks for a row by its first column, as a list holding its own rows
+    // would; left unanswered, the parent's 0 would send the user to the first row every time.
+    const LVFINDINFOW& wanted = reinterpret_cast<NMLVFINDITEMW&>(header).lvfi;
+    if ((wanted.flags & (LVFI_STRING | LVFI_PARTIAL)) == 0 || wanted.psz == nullptr) return -1;
+    return find_row(wanted.psz, (wanted.flags & LVFI_PARTIAL) != 0,
+                    reinterpret_cast<NMLVFINDITEMW&>(header).iStart);
+  }
+  if (header.code != LVN_GETDISPINFOW) return std::nullopt;
   LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(header).item;
-  if (item.iItem < 0 || item.iItem >= row_count()) return true;
+  if (item.iItem < 0 || item.iItem >= row_count()) return 0;
   const Row& row = rows_[static_cast<std::size_t>(item.iItem)];
   if ((item.mask & LVIF_TEXT) != 0 && item.pszText != nullptr && item.cchTextMax > 0) {
     // The control's buffer bounds what is drawn; a longer text is cut to fit.
@@ -163,7 +173,20 @@ bool ReportList::notify(NMHDR& header) {
                  INDEXTOSTATEIMAGEMASK(row.checked ? kChecked : kUnchecked);
     item.stateMask |= LVIS_STATEIMAGEMASK;
   }
-  return true;
+  return 0;
+}
+
+int ReportList::find_row(std::wstring_view prefix, bool partial, int start) const {
+  const int rows = std::min(shown_rows_, row_count());  // the control can select no others
+  if (rows <= 0 || prefix.empty()) return -1;
+  const auto same = [](wchar_t a, wchar_t b) { return std::towlower(a) == std::towlower(b); };
+  for (int step = 0; step < rows; ++step) {
+    const int row = ((start < 0 ? 0 : start % rows) + step) % rows;
+    const std::wstring& first = rows_[static_cast<std::size_t>(row)].cells[0];
+    if (first.size() < prefix.size() || (!partial && first.size() != prefix.size())) continue;
+    if (std::equal(prefix.begin(), prefix.end(), first.begin(), same)) return row;
+  }
+  return -1;
 }
 
 bool ReportList::toggle_from_click(LPARAM lparam) {

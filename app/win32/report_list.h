@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,8 +64,9 @@ class ReportList {
   };
 
   // The list's notifications, passed on by its parent: the texts and check boxes it draws come
-  // from here. Returns true when the notification was answered.
-  bool notify(NMHDR& header);
+  // from here, and so does the row that typing its first characters finds. The answer for the
+  // parent's window procedure to return, or nothing when the notification is not the list's.
+  std::optional<LRESULT> notify(NMHDR& header);
 
  private:
   struct Row {
@@ -79,6 +81,9 @@ class ReportList {
   // A click on a row's check box, or the space bar on the current row, flips its mark; the
   // control keeps no marks of its own to flip. True when the event was taken.
   bool toggle_from_click(LPARAM lparam);
+  // The first row from `start` on, wrapping round, whose number column starts with `prefix`
+  // (the whole text, unless `partial`), ignoring case; -1 for none.
+  int find_row(std::wstring_view prefix, bool partial, int start) const;
   bool toggle_current_row();
   // Notes a change for the control, and passes it on at once when no batch is open.
   void row_changed(int row);

@@ -12,6 +12,7 @@
 #include "app/shell/list_menu_items.h"
 #include "app/win32/wide_text.h"
 #include "tests/app/win32/window_test_support.h"
+#include "tests/support/wine_probe.h"
 
 namespace torvane::testing {
 namespace {
@@ -187,6 +188,40 @@ TEST_F(ListCommandsTest, ClickOnACheckBoxOrSpaceOnTheCurrentRowFlipsItsMark) {
     EXPECT_EQ(ListView_GetCheckState(list, static_cast<UINT>(row)) != 0,
               running.view().check_state(row) == 1);
   }
+}
+
+// A virtual list asks its owner which row a search finds, as for the row a user's typing names.
+TEST_F(ListCommandsTest, ASearchByRowNumberFindsTheRow) {
+  HWND list = running.window().result_list().hwnd();
+  const struct {
+    const wchar_t* text;
+    UINT flags;
+    int start;
+    int found;
+  } cases[] = {
+      {L"3", LVFI_STRING, -1, 2},  {L"3", LVFI_PARTIAL, -1, 2},
+      {L"2", LVFI_STRING, 1, 1},   {L"1", LVFI_PARTIAL, 1, 0},  // wraps round to the first row
+      {L"4", LVFI_STRING, -1, -1}, {L"", LVFI_PARTIAL, -1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "\"" << win32::gbk(c.text) << "\" from " << c.start);
+    LVFINDINFOW wanted{};
+    wanted.flags = c.flags;
+    wanted.psz = c.text;
+    EXPECT_EQ(ListView_FindItem(list, c.start, &wanted), c.found);
+  }
+}
+
+TEST_F(ListCommandsTest, TypingARowsNumberMakesItTheCurrentRow) {
+  if (test::running_under_wine()) {
+    GTEST_SKIP() << "Wine's virtual list-view does not ask its owner for the row a typed key "
+                    "names (no LVN_ODFINDITEM)";
+  }
+  HWND list = running.window().result_list().hwnd();
+  SetFocus(list);
+  SendMessageW(list, WM_CHAR, L'3', 0);
+  EXPECT_EQ(running.view().current_row(), 2);
+  EXPECT_EQ(check_states(), (std::vector<int>{1, 0, 1})) << "typing changes no mark";
 }
 
 // A right click in the list, as the list reports it: at a point of its client area.
