@@ -4,54 +4,25 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
-#include <chrono>
+#include <string>
 
 #include "tests/app/app_test_support.h"
-#include "tests/support/scripted_server.h"
+#include "tests/support/stalled_platform.h"
 
 namespace torvane::testing {
 namespace {
 
-using namespace std::chrono_literals;
-
-// The server never answers the request that matters within the test: the program must end on
-// its own when its window closes, leaving the worker waiting.
-constexpr auto kStall = 60s;
-
-std::string announcement_for(const ScriptedServer& server) {
-  return "<html><body>[软件版本]1.0[/软件版本][软件是否可以使用]真[/软件是否可以使用]"
-         "[软件下载地址2]" +
-         server.url("/dwr/call/plaincall/PlanNewBean.getPlanCourseDetail.dwr") +
-         "[/软件下载地址2]</body></html>";
-}
-
-struct ExitCase {
-  const char* name;
-  bool slow_announcement;  // else the outline request of the parse hangs
-};
-
 class ExitWhileWaitingTest : public ::testing::TestWithParam<ExitCase> {};
 
 TEST_P(ExitWhileWaitingTest, ClosingTheWindowEndsTheProcessAtOnceWithCodeZero) {
-  const bool slow_announcement = GetParam().slow_announcement;
-  ScriptedServer server([&](const std::string& request, std::size_t) {
-    ScriptedReply reply;
-    if (request.rfind("GET ", 0) == 0 && !slow_announcement) {
-      reply.bytes = http_response("HTTP/1.1 200 OK", "Content-Type: text/html; charset=utf-8\r\n",
-                                  announcement_for(server));
-    } else {
-      reply.delay_before = kStall;
-    }
-    return reply;
-  });
-  ASSERT_TRUE(server.listening());
+  StalledPlatform platform(GetParam());
+  ASSERT_TRUE(platform.listening());
 
   QProcess program;
   program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  QStringList arguments{QString::fromStdString(server.url("/announcement.html")),
-                        QStringLiteral("127.0.0.1:%1").arg(server.port())};
-  if (!slow_announcement) {
-    arguments << QStringLiteral("http://127.0.0.1:%1/courses/1234567").arg(server.port());
+  QStringList arguments;
+  for (const std::string& argument : platform.probe_arguments()) {
+    arguments << QString::fromStdString(argument);
   }
   program.start(QStringLiteral(TORVANE_EXIT_PROBE), arguments);
   ASSERT_TRUE(program.waitForStarted(10000));
@@ -68,8 +39,8 @@ TEST_P(ExitWhileWaitingTest, ClosingTheWindowEndsTheProcessAtOnceWithCodeZero) {
   QElapsedTimer since_close;
   since_close.start();
   // The request the program waits on has reached the server and gets no answer.
-  const std::string waited_on = server.last_request();
-  EXPECT_EQ(waited_on.rfind(slow_announcement ? "GET " : "POST ", 0), 0u) << waited_on;
+  const std::string waited_on = platform.last_request();
+  EXPECT_EQ(waited_on.rfind(platform.waited_on_method(), 0), 0u) << waited_on;
 
   const bool ended = program.waitForFinished(2000);
   const qint64 elapsed = since_close.elapsed();
@@ -83,9 +54,7 @@ TEST_P(ExitWhileWaitingTest, ClosingTheWindowEndsTheProcessAtOnceWithCodeZero) {
   EXPECT_LT(elapsed, 2000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Waits, ExitWhileWaitingTest,
-                         ::testing::Values(ExitCase{"StartupCheck", true},
-                                           ExitCase{"Parse", false}),
+INSTANTIATE_TEST_SUITE_P(Waits, ExitWhileWaitingTest, ::testing::ValuesIn(kExitCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -7,23 +7,12 @@
 #include <string>
 
 #include "app/win32/wide_text.h"
-#include "tests/support/scripted_server.h"
+#include "tests/support/stalled_platform.h"
 
 namespace torvane::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The server never answers the request that matters within the test: the program must end on
-// its own when its window closes, leaving the worker waiting.
-constexpr auto kStall = 60s;
-
-std::string announcement_for(const ScriptedServer& server) {
-  return "<html><body>[软件版本]1.0[/软件版本][软件是否可以使用]真[/软件是否可以使用]"
-         "[软件下载地址2]" +
-         server.url("/dwr/call/plaincall/PlanNewBean.getPlanCourseDetail.dwr") +
-         "[/软件下载地址2]</body></html>";
-}
 
 // A child process whose standard output the test reads.
 class Child {
@@ -79,41 +68,22 @@ class Child {
   bool started_ = false;
 };
 
-struct ExitCase {
-  const char* name;
-  bool slow_announcement;  // else the outline request of the parse hangs
-};
-
 class ExitWhileWaitingTest : public ::testing::TestWithParam<ExitCase> {};
 
 TEST_P(ExitWhileWaitingTest, ClosingTheWindowEndsTheProcessAtOnceWithCodeZero) {
-  const bool slow_announcement = GetParam().slow_announcement;
-  ScriptedServer server([&](const std::string& request, std::size_t) {
-    ScriptedReply reply;
-    if (request.rfind("GET ", 0) == 0 && !slow_announcement) {
-      reply.bytes = http_response("HTTP/1.1 200 OK", "Content-Type: text/html; charset=utf-8\r\n",
-                                  announcement_for(server));
-    } else {
-      reply.delay_before = kStall;
-    }
-    return reply;
-  });
-  ASSERT_TRUE(server.listening());
+  StalledPlatform platform(GetParam());
+  ASSERT_TRUE(platform.listening());
 
-  std::string command = std::string("\"") + TORVANE_EXIT_PROBE + "\" " +
-                        server.url("/announcement.html") +
-                        " 127.0.0.1:" + std::to_string(server.port());
-  if (!slow_announcement) {
-    command += " http://127.0.0.1:" + std::to_string(server.port()) + "/courses/1234567";
-  }
+  std::string command = std::string("\"") + TORVANE_EXIT_PROBE + "\"";
+  for (const std::string& argument : platform.probe_arguments()) command += " " + argument;
   Child program(win32::wide_from_utf8(command));
   ASSERT_TRUE(program.started());
   const std::string output = program.read_until("closing");
   ASSERT_NE(output.find("closing"), std::string::npos) << output;
   const auto closed_at = std::chrono::steady_clock::now();
   // The request the program waits on has reached the server and gets no answer.
-  const std::string waited_on = server.last_request();
-  EXPECT_EQ(waited_on.rfind(slow_announcement ? "GET " : "POST ", 0), 0u) << waited_on;
+  const std::string waited_on = platform.last_request();
+  EXPECT_EQ(waited_on.rfind(platform.waited_on_method(), 0), 0u) << waited_on;
 
   const bool ended = program.ended_within(2000);
   const auto elapsed = std::chrono::steady_clock::now() - closed_at;
@@ -122,9 +92,7 @@ TEST_P(ExitWhileWaitingTest, ClosingTheWindowEndsTheProcessAtOnceWithCodeZero) {
   EXPECT_LT(elapsed, 2s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Waits, ExitWhileWaitingTest,
-                         ::testing::Values(ExitCase{"StartupCheck", true},
-                                           ExitCase{"Parse", false}),
+INSTANTIATE_TEST_SUITE_P(Waits, ExitWhileWaitingTest, ::testing::ValuesIn(kExitCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
