@@ -41,11 +41,7 @@ int main(int argc, char** argv) {
   }
   torvane::app::install_pending_events_hook();
   // The port of `make run`, so the picture shows the address a user pastes; any port if taken.
-  torvane::tools::DemoPlatformOptions options;
-  options.port = 18080;
-  auto demo = std::make_unique<torvane::tools::DemoPlatform>(options);
-  if (!demo->listening())
-    demo = std::make_unique<torvane::tools::DemoPlatform>(torvane::tools::DemoPlatformOptions{});
+  auto demo = torvane::tools::DemoPlatform::on_port_or_any(18080);
   torvane::tools::DemoPlatform& platform = *demo;
   if (!platform.listening()) {
     std::fprintf(stderr, "screenshot: demo platform: %s\n", platform.error().c_str());
@@ -75,6 +71,12 @@ int main(int argc, char** argv) {
   window.result_list()->item(0, 0)->setCheckState(Qt::Checked);
   window.result_list()->item(2, 0)->setCheckState(Qt::Checked);
   window.result_list()->selectRow(1);
+  // The list holds back its repaints for a moment after rows change; a picture taken
+  // meanwhile shows the list empty.
+  if (!wait_until([&] { return window.result_list()->updatesEnabled(); })) {
+    std::fprintf(stderr, "screenshot: the list did not repaint\n");
+    return 1;
+  }
   QCoreApplication::processEvents();
   if (!window.grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
     std::fprintf(stderr, "screenshot: cannot write %s\n", argv[1]);

@@ -121,6 +121,14 @@ std::string DemoPlatform::base_url() const { return "http://" + platform_host();
 
 std::string DemoPlatform::announcement_url() const { return base_url() + "/announcement.html"; }
 
+std::unique_ptr<DemoPlatform> DemoPlatform::on_port_or_any(std::uint16_t preferred_port) {
+  DemoPlatformOptions options;
+  options.port = preferred_port;
+  auto platform = std::make_unique<DemoPlatform>(options);
+  if (!platform->listening()) platform = std::make_unique<DemoPlatform>(DemoPlatformOptions{});
+  return platform;
+}
+
 std::string DemoPlatform::outline_url() const { return base_url() + std::string(kOutlinePath); }
 
 std::string DemoPlatform::platform_host() const { return "127.0.0.1:" + std::to_string(port()); }

@@ -28,6 +28,8 @@ class DemoPlatform {
  public:
   explicit DemoPlatform(DemoPlatformOptions options);
   ~DemoPlatform();
+  // On `preferred_port` when it is free, else on an ephemeral port; check `listening()`.
+  static std::unique_ptr<DemoPlatform> on_port_or_any(std::uint16_t preferred_port);
   DemoPlatform(const DemoPlatform&) = delete;
   DemoPlatform& operator=(const DemoPlatform&) = delete;
 

@@ -82,11 +82,7 @@ int main(int argc, char** argv) {
   Gdiplus::GdiplusStartup(&token, &input, nullptr);
 
   // The port of `make run`, so the picture shows the address a user pastes; any port if taken.
-  torvane::tools::DemoPlatformOptions options;
-  options.port = 18080;
-  auto demo = std::make_unique<torvane::tools::DemoPlatform>(options);
-  if (!demo->listening())
-    demo = std::make_unique<torvane::tools::DemoPlatform>(torvane::tools::DemoPlatformOptions{});
+  auto demo = torvane::tools::DemoPlatform::on_port_or_any(18080);
   torvane::tools::DemoPlatform& platform = *demo;
   if (!platform.listening()) {
     std::fprintf(stderr, "screenshot: demo platform: %s\n", platform.error().c_str());
