@@ -71,7 +71,7 @@ fuzz: setup
 	scripts/run-fuzzers build-fuzz $${FUZZ_SECONDS:-60}
 
 clean:
-	rm -rf build build-asan build-tsan build-bench build-fuzz build-win build-win64 dist
+	rm -rf build build-asan build-tsan build-bench build-fuzz build-win build-win64 build-win64-release dist
 
 # Builds, starts the demo platform on 127.0.0.1:18080 and opens the window.
 run:
