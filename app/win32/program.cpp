@@ -28,6 +28,8 @@ void run_program(HINSTANCE instance, app::ShellState state, course::BuildSetting
 
   // Never destroyed: the process ends while workers may still use it.
   auto* shell = new WindowShell(instance, state, std::move(settings));
+  // Without its window the program could never be closed: it ends instead of staying hidden.
+  if (shell->window().hwnd() == nullptr) end_at_once(1);
   MainWindowCommands commands = shell->window().commands();
   commands.closed = [] { end_at_once(0); };
   shell->window().set_commands(std::move(commands));

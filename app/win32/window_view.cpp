@@ -43,7 +43,11 @@ void WindowView::run_in_window(const std::function<void()>& update) {
     WakeAllConditionVariable(&view->handed_over_);
   };
   HWND window = window_.hwnd();
-  if (!PostMessageW(window, MainWindow::kRunMessage, 0, reinterpret_cast<LPARAM>(&run))) return;
+  // No window, no update: a message posted to no window would land in the caller's own queue.
+  if (window == nullptr ||
+      !PostMessageW(window, MainWindow::kRunMessage, 0, reinterpret_cast<LPARAM>(&run))) {
+    return;
+  }
   AcquireSRWLockExclusive(&handed_over_lock_);
   // A window destroyed with the message still queued never runs it; the caller looks now and
   // then, rather than waiting for ever. Once the update has started it is waited for.

@@ -145,6 +145,17 @@ TEST(WindowViewHandOverTest, ACallToAWindowDestroyedMeanwhileReturns) {
   while (!returned.load() && GetTickCount64() - start < 5000) Sleep(10);
   EXPECT_TRUE(returned.load()) << "the worker still waits";
   worker.join();
+
+  // Once the window is gone, a call changes nothing and leaves nothing in the caller's queue.
+  bool left_in_queue = true;
+  std::thread late_worker([&] {
+    view.set_status_text(0, "y");
+    MSG message;
+    left_in_queue = PeekMessageW(&message, nullptr, win32::MainWindow::kRunMessage,
+                                 win32::MainWindow::kRunMessage, PM_REMOVE) != FALSE;
+  });
+  late_worker.join();
+  EXPECT_FALSE(left_in_queue);
 }
 
 INSTANTIATE_TEST_SUITE_P(Callers, WindowViewTest, ::testing::Values(false, true),
