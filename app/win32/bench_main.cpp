@@ -25,7 +25,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 constexpr int kStartupRuns = 10;
 
 double seconds_since(Clock::time_point start) {
