@@ -20,21 +20,17 @@
 
 #include "app/app_shell.h"
 #include "app/pending_events_hook.h"
+#include "bench/median.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
 
 namespace {
 
 using torvane::app::AppShell;
+using torvane::bench::median;
 
 constexpr int kRounds = 5;
 constexpr int kStartupRuns = 10;
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t mid = values.size() / 2;
-  return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
 
 struct WindowParse {
   double seconds = 0;

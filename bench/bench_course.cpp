@@ -4,15 +4,14 @@
 // the peak memory of the road from a large answer to rows, and from a large announcement page
 // to the software information, in multiples of the answer's or page's size.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <time.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/peak_memory.h"
 #include "course/announcement.h"
 #include "course/course_outline.h"
 #include "tools/demo_courses.h"
@@ -131,30 +130,7 @@ BENCHMARK(BM_ResolveCpuPerLesson)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// A field of /proc/self/status in kB.
-long status_kb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-  }
-  return -1;
-}
-
-// The peak resident size since construction, over the resident size at construction. Free
-// heap is handed back first, so memory kept from earlier work cannot hide new allocations.
-class PeakMeter {
- public:
-  PeakMeter() {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak to the current size
-    idle_kb_ = status_kb("VmRSS");
-  }
-  double peak_bytes() const { return static_cast<double>(status_kb("VmHWM") - idle_kb_) * 1024; }
-
- private:
-  long idle_kb_ = 0;
-};
+using torvane::bench::PeakMeter;
 
 constexpr std::size_t kMegabyte = 1 << 20;
 

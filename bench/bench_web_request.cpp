@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "bench/peak_memory.h"
 #include "http/web_request.h"
 #include "tools/loopback_server.h"
 
@@ -121,32 +121,19 @@ void BM_WebRequestVsPlainCurl(benchmark::State& state) {
 }
 BENCHMARK(BM_WebRequestVsPlainCurl)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// A field of /proc/self/status in kB.
-long status_kb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-  }
-  return -1;
-}
-
 // Peak memory over the idle process while 50 answers of 4 MB are read, in answer sizes.
 void BM_LargeAnswersPeakMemory(benchmark::State& state) {
   constexpr std::size_t kAnswer = 4u << 20;
   ReplyServer server(kAnswer);
   const std::string url = server.url();
   for (auto _ : state) {
-    // Writing 5 resets the peak to the current resident size.
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long idle_kb = status_kb("VmRSS");
+    const torvane::bench::PeakMeter meter;
     std::size_t total = 0;
     for (int i = 0; i < 50; ++i) total += web_request_post(url);
-    const long peak_kb = status_kb("VmHWM");
+    const double peak = meter.peak_bytes();
     state.counters["answers_MB"] = static_cast<double>(total) / (1 << 20);
-    state.counters["peak_over_idle_MB"] = static_cast<double>(peak_kb - idle_kb) / 1024;
-    state.counters["peak_over_idle_per_answer"] =
-        static_cast<double>(peak_kb - idle_kb) * 1024 / static_cast<double>(kAnswer);
+    state.counters["peak_over_idle_MB"] = peak / (1 << 20);
+    state.counters["peak_over_idle_per_answer"] = peak / static_cast<double>(kAnswer);
   }
 }
 BENCHMARK(BM_LargeAnswersPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -19,10 +19,13 @@
 #include "app/win32/program.h"
 #include "app/win32/wide_text.h"
 #include "app/win32/window_shell.h"
+#include "bench/median.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
 
 namespace {
+
+using torvane::bench::median;
 
 using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 7;
@@ -30,12 +33,6 @@ constexpr int kStartupRuns = 10;
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t mid = values.size() / 2;
-  return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 struct WindowParse {
