@@ -46,7 +46,7 @@ int ReportList::append_row(std::wstring_view first_column) {
   row.cells.resize(static_cast<std::size_t>(std::max(column_count_, 1)));
   row.cells[0] = first_column;
   rows_.push_back(std::move(row));
-  count_changed();
+  if (batch_depth_ == 0) show_changes();
   return row_count() - 1;
 }
 
@@ -80,7 +80,6 @@ void ReportList::delete_all_rows() {
   // The control forgets its selection with its rows.
   ListView_DeleteAllItems(list_);
   rows_.clear();
-  count_stale_ = false;
   shown_rows_ = 0;
   rows_shown_at_ = 0;  // the first rows of a new list show at once
   if (new_rows_timer_) KillTimer(list_, kNewRowsTimer);
@@ -95,7 +94,7 @@ int ReportList::current_row() const {
 }
 
 void ReportList::select_row(int row) {
-  if (count_stale_) show_row_count();  // the control must know the row to select it
+  if (count_stale()) show_row_count();  // the control must know the row to select it
   ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
   if (row >= 0 && row < row_count()) {
     ListView_SetItemState(list_, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
@@ -108,13 +107,8 @@ void ReportList::row_changed(int row) {
   if (batch_depth_ == 0) show_changes();
 }
 
-void ReportList::count_changed() {
-  count_stale_ = true;
-  if (batch_depth_ == 0) show_changes();
-}
-
 void ReportList::show_changes() {
-  if (count_stale_) {
+  if (count_stale()) {
     const ULONGLONG since = GetTickCount64() - rows_shown_at_;
     if (since >= kNewRowsInterval) {
       show_row_count();
@@ -136,7 +130,6 @@ void ReportList::show_changes() {
 }
 
 void ReportList::show_row_count() {
-  count_stale_ = false;
   if (new_rows_timer_) KillTimer(list_, kNewRowsTimer);
   new_rows_timer_ = false;
   // Only the new rows' places need drawing, and the view stays where the user has it.

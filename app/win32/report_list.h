@@ -87,16 +87,15 @@ class ReportList {
   bool toggle_current_row();
   // Notes a change for the control, and passes it on at once when no batch is open.
   void row_changed(int row);
-  void count_changed();
   void show_changes();
   void show_row_count();
+  bool count_stale() const { return shown_rows_ != row_count(); }
 
   HWND list_ = nullptr;
   int column_count_ = 0;
   std::vector<Row> rows_;
   int batch_depth_ = 0;
-  bool count_stale_ = false;
-  int shown_rows_ = 0;  // the row count the control has
+  int shown_rows_ = 0;  // the row count the control has; behind row_count() until it is told
   ULONGLONG rows_shown_at_ = 0;
   bool new_rows_timer_ = false;
   int first_stale_row_ = -1;  // the changed rows not yet redrawn, first to last; -1 for none

@@ -15,11 +15,15 @@ namespace torvane::win32 {
 WindowView::WindowView(MainWindow& window)
     : window_(window), window_thread_(GetCurrentThreadId()) {}
 
+void WindowView::apply(const std::function<void()>& update) {
+  // However many rows one update adds or changes, the list control hears of them once.
+  ReportList::Batch batch(window_.result_list());
+  update();
+}
+
 void WindowView::run_in_window(const std::function<void()>& update) {
   if (on_window_thread()) {
-    // However many rows one update adds or changes, the list control hears of them once.
-    ReportList::Batch batch(window_.result_list());
-    update();
+    apply(update);
     return;
   }
   if (closed_) return;
@@ -33,10 +37,7 @@ void WindowView::run_in_window(const std::function<void()>& update) {
     AcquireSRWLockExclusive(&view->handed_over_lock_);
     stage = Stage::running;
     ReleaseSRWLockExclusive(&view->handed_over_lock_);
-    {
-      ReportList::Batch batch(window_.result_list());
-      update();
-    }
+    view->apply(update);
     AcquireSRWLockExclusive(&view->handed_over_lock_);
     stage = Stage::done;
     ReleaseSRWLockExclusive(&view->handed_over_lock_);

@@ -48,6 +48,9 @@ class WindowView final : public course::MainView {
   void end_process(int exit_code) override;
 
  private:
+  // Runs `update` here and now, with the list's changes passed on to its control once.
+  void apply(const std::function<void()>& update);
+
   MainWindow& window_;
   DWORD window_thread_;
   std::atomic<bool> closed_ = false;
