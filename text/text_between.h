@@ -15,4 +15,9 @@ inline constexpr std::string_view kQuotePlaceholder = "#\xD2\xFD\xBA\xC5";  // "
 Text text_between(std::string_view text, std::string_view start_marker, std::string_view end_marker,
                   long start_position = 1, bool ignore_case = false);
 
+// The same piece as a view into `text`, for a caller that need not copy a large one.
+std::string_view text_between_view(std::string_view text, std::string_view start_marker,
+                                   std::string_view end_marker, long start_position = 1,
+                                   bool ignore_case = false);
+
 }  // namespace torvane::text
