@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_shell.h"
-#include "app/pending_events_hook.h"
+#include "app/qt/app_shell.h"
+#include "app/qt/pending_events_hook.h"
 #include "bench/median.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"

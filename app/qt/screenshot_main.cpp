@@ -13,9 +13,9 @@
 #include <functional>
 #include <memory>
 
-#include "app/app_shell.h"
-#include "app/pending_events_hook.h"
-#include "app/qt_text.h"
+#include "app/qt/app_shell.h"
+#include "app/qt/pending_events_hook.h"
+#include "app/qt/qt_text.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
 

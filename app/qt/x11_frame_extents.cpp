@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/x11_frame_extents.h"
+#include "app/qt/x11_frame_extents.h"
 
 #include <xcb/xcb.h>
 

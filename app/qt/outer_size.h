@@ -6,7 +6,7 @@
 #include <QSize>
 #include <QTimer>
 
-#include "app/outer_size_fit.h"
+#include "app/qt/outer_size_fit.h"
 
 class QWidget;
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/main_window.h"
+#include "app/qt/main_window.h"
+#include "app/qt/window_thread.h"
+#include "app/qt/window_view.h"
 #include "app/shell/program_shell.h"
 #include "app/shell/shell_state.h"
-#include "app/window_thread.h"
-#include "app/window_view.h"
 #include "course/build_settings.h"
 
 namespace torvane::app {

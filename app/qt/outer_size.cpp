@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "app/outer_size.h"
+#include "app/qt/outer_size.h"
 
 #include <QEvent>
 #include <QScreen>
 #include <QWidget>
 #include <optional>
 
-#include "app/x11_frame_extents.h"
+#include "app/qt/x11_frame_extents.h"
 
 namespace torvane::app {
 

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "app/app_shell.h"
+#include "app/qt/app_shell.h"
 #include "app/shell/shell_state.h"
 #include "course/build_settings.h"
 

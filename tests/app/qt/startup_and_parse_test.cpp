@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "tests/app/app_test_support.h"
+#include "tests/app/qt/app_test_support.h"
 #include "tools/demo_courses.h"
 
 namespace torvane::testing {

@@ -11,9 +11,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
-#include "app/main_window.h"
-#include "app/window_view.h"
-#include "tests/app/app_test_support.h"
+#include "app/qt/main_window.h"
+#include "app/qt/window_view.h"
+#include "tests/app/qt/app_test_support.h"
 
 namespace torvane::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/app_main.h"
+#include "app/qt/app_main.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/app_shell.h"
+#include "app/qt/app_shell.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <utility>
 
-#include "app/about_window.h"
-#include "app/chinese_texts.h"
-#include "app/qt_text.h"
+#include "app/qt/about_window.h"
+#include "app/qt/chinese_texts.h"
+#include "app/qt/qt_text.h"
 #include "app/shell/list_menu_items.h"
 
 namespace torvane::app {

@@ -8,7 +8,7 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "tests/app/app_test_support.h"
+#include "tests/app/qt/app_test_support.h"
 
 namespace torvane::testing {
 namespace {

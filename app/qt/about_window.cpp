@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "app/about_window.h"
+#include "app/qt/about_window.h"
 
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 
-#include "app/outer_size.h"
+#include "app/qt/outer_size.h"
 
 // The images live in a static library, whose resource registration the linker may drop;
 // Q_INIT_RESOURCE must be used outside any namespace.

@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "app/pending_events_hook.h"
+#include "app/qt/pending_events_hook.h"
 
 int main(int argc, char** argv) {
   // ctest sets the platform; this keeps a bare run (and the test listing) off any display.

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <string>
 
-#include "tests/app/app_test_support.h"
+#include "tests/app/qt/app_test_support.h"
 #include "tests/support/stalled_platform.h"
 
 namespace torvane::testing {

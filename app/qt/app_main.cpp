@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "app/app_main.h"
+#include "app/qt/app_main.h"
 
 #include <QApplication>
 
-#include "app/pending_events_hook.h"
+#include "app/qt/pending_events_hook.h"
 #include "app/shell/end_process.h"
 
 namespace torvane::app {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/main_window.h"
+#include "app/qt/main_window.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -12,7 +12,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
-#include "app/outer_size.h"
+#include "app/qt/outer_size.h"
 #include "app/shell/list_menu_items.h"
 #include "app/shell/window_texts.h"
 

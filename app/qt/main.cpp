@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/app_main.h"
+#include "app/qt/app_main.h"
 #include "app/shell/program_globals.h"
 #include "course/build_settings.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/main_window.h"
-#include "app/window_thread.h"
+#include "app/qt/main_window.h"
+#include "app/qt/window_thread.h"
 #include "course/main_view.h"
 
 namespace torvane::app {

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/about_window.h"
-#include "tests/app/app_test_support.h"
+#include "app/qt/about_window.h"
+#include "tests/app/qt/app_test_support.h"
 
 namespace torvane::testing {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tests/app/app_test_support.h"
+#include "tests/app/qt/app_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QThread>
 
-#include "app/qt_text.h"
+#include "app/qt/qt_text.h"
 #include "text/codepage.h"
 
 namespace torvane::testing {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/chinese_texts.h"
+#include "app/qt/chinese_texts.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

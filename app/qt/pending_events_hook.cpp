@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/pending_events_hook.h"
+#include "app/qt/pending_events_hook.h"
 
 #include <QCoreApplication>
 #include <QThread>

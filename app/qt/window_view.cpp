@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/window_view.h"
+#include "app/qt/window_view.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "app/qt_text.h"
+#include "app/qt/qt_text.h"
 #include "app/shell/end_process.h"
 #include "app/shell/window_texts.h"
 

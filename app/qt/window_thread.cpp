@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/window_thread.h"
+#include "app/qt/window_thread.h"
 
 #include <QMetaObject>
 #include <QThread>

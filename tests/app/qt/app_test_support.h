@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app_shell.h"
+#include "app/qt/app_shell.h"
 #include "tools/demo_platform.h"
 
 class QAction;

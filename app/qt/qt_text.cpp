@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/qt_text.h"
+#include "app/qt/qt_text.h"
 
 #include "text/codepage.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/outer_size_fit.h"
+#include "app/qt/outer_size_fit.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@
 #include <atomic>
 #include <thread>
 
-#include "app/main_window.h"
-#include "app/window_thread.h"
-#include "app/window_view.h"
-#include "tests/app/app_test_support.h"
+#include "app/qt/main_window.h"
+#include "app/qt/window_thread.h"
+#include "app/qt/window_view.h"
+#include "tests/app/qt/app_test_support.h"
 #include "text/pending_events.h"
 
 namespace torvane::testing {
