@@ -289,7 +289,11 @@ Requests: --retries N (default 3) repeats a request that failed in transport or 
 request. --proxy HOST:PORT, or else http_proxy, https_proxy and no_proxy from the environment
 (either case). --jobs N keeps up to N lesson requests in flight; the output keeps the course's
 order. --outline-url replaces the announcement's course-outline address; the announcement is
-still read and obeyed when it can be read.
+still read and obeyed when it can be read. The announcement page is read through the same
+proxy and with the same --timeout as the platform requests, and given up after 30 s in all.
+When the first three lesson requests of a course all fail without reaching the platform host
+(connection refused, no route, a name that does not resolve), its other lessons are not asked
+for.
 
 Qualities (--quality): flv-hd, flv-sd, flv-shd, mp4-hd, mp4-sd, mp4-shd; default
 mp4-shd,mp4-sd,mp4-hd,flv-shd,flv-sd,flv-hd (超清, 高清, 标清; mp4 first).
@@ -335,9 +339,11 @@ Exit codes (with several courses, the highest of them):
   5  no lessons (stderr says why: the unreadable announcement page, the failed outline
      request's status, or that the answer held none)
   6  lessons printed, but every lesson request failed, so no lesson has an address (stderr
-     says why; check --platform-host)
+     says why, and whether the platform host could not be reached; check --platform-host)
   7  the output could not be written (stderr says why; nothing is said when the reader of a
      pipe has gone)
+  8  lessons printed, but no lesson answer held an address: a paid course asked for without
+     a signed-in session (check --cookies)
 )help");
   return app.help();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/run_cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "cli/terminal_view.h"
 #include "course/announcement.h"
 #include "course/course_outline.h"
+#include "course/dwr_call.h"
 #include "course/parse_command.h"
 #include "course/software_info.h"
 #include "course/startup_check.h"
@@ -24,6 +26,11 @@
 namespace torvane::cli {
 
 namespace {
+
+// When this many first lesson requests of a course (or all, in a shorter one) fail without
+// reaching the platform host, its other lessons are not asked for: a wrong --platform-host
+// would otherwise cost every lesson its retries.
+constexpr int kLessonsToReachTheHost = 3;
 
 void explain_no_lessons(std::ostream& err, const course::OutlineRequest& request,
                         const course::OutlineOutcome& outcome) {
@@ -81,6 +88,40 @@ bool report_failed_lessons(std::ostream& err, const course::OutlineRequest& requ
   return failed == total;
 }
 
+// Said when the first lesson requests all failed without reaching the platform host.
+void explain_unreachable_host(std::ostream& err, const course::OutlineRequest& request,
+                              const course::FetchOptions& fetch, int lessons_asked, int lessons) {
+  const course::ProxyRoute proxy =
+      course::proxy_route(fetch.proxy, course::lesson_video_address(request.platform_host));
+  err << "torvane-cli: the platform host " << terminal_text(request.platform_host)
+      << " could not be reached";
+  if (!proxy.address.empty()) err << " through the proxy " << terminal_text(proxy.address);
+  const int not_asked = lessons - lessons_asked;
+  if (not_asked > 0) {
+    err << ", so the other " << not_asked << (not_asked == 1 ? " lesson was" : " lessons were")
+        << " not asked for";
+  }
+  err << (proxy.address.empty() ? " (check --platform-host)\n"
+                                : " (check --platform-host and the proxy)\n");
+}
+
+// Said when the lesson answers came but none held an address: the platform gives a paid
+// course's addresses only to a signed-in session.
+void explain_no_addresses(std::ostream& err, bool cookies_given) {
+  err << "torvane-cli: no lesson has an address: the lesson answers held none, as for a paid "
+         "course without a signed-in session ";
+  err << (cookies_given ? "(the cookies from --cookies may have expired or be for another "
+                          "account)\n"
+                        : "(give the browser's cookies with --cookies FILE)\n");
+}
+
+bool has_any_address(const std::vector<LessonRow>& rows) {
+  return std::any_of(rows.begin(), rows.end(), [](const LessonRow& row) {
+    return std::any_of(row.begin() + 3, row.end(),
+                       [](const text::Text& cell) { return !cell.empty(); });
+  });
+}
+
 // The exit code once the output is complete: a write that failed overrides `code`. A reader
 // that has gone away (a closed pipe, as after `| head`) ends the program without a message.
 int finish_output(std::ostream& out, std::ostream& err, const CliContext& context, int code) {
@@ -130,6 +171,7 @@ int resolve_course(Run& run, const std::string& page_address, const text::Text& 
     return kExitNoLessons;
   }
 
+  const bool any_address = has_any_address(rows);
   const bool first = std::exchange(run.first_output, false);
   switch (options.format) {
     case Format::kTsv:
@@ -150,7 +192,8 @@ int resolve_course(Run& run, const std::string& page_address, const text::Text& 
       std::vector<std::string> warnings;
       const HandoffCourse course =
           prepare_handoff(std::move(rows), course_id, page_address, settings, run.paths, warnings);
-      if (options.format != Format::kJson) {
+      // A course without any address is explained once below, not lesson by lesson.
+      if (options.format != Format::kJson && any_address) {
         for (const std::string& warning : warnings) err << "torvane-cli: " << warning << '\n';
         if (course.lessons.empty()) {
           err << "torvane-cli: no lesson has an address of the chosen qualities\n";
@@ -164,7 +207,16 @@ int resolve_course(Run& run, const std::string& page_address, const text::Text& 
     }
   }
   const bool all_failed = report_failed_lessons(err, request, outcome.lesson_status_texts);
-  return all_failed ? kExitLessonRequestsFailed : kExitLessons;
+  if (outcome.host_unreachable) {
+    explain_unreachable_host(err, request, run.fetch,
+                             static_cast<int>(outcome.lesson_status_texts.size()), outcome.lessons);
+  }
+  if (all_failed) return kExitLessonRequestsFailed;
+  if (!any_address) {
+    explain_no_addresses(err, run.cookies.has_value());
+    return kExitNoAddresses;
+  }
+  return kExitLessons;
 }
 
 course::ProxySettings chosen_proxy(const Options& options, const CliContext& context,
@@ -259,9 +311,20 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
   Run run{options, *sink, err, context};
   if (cookies) run.cookies.emplace(std::move(*cookies));
+  run.fetch.cookies = run.cookies ? &*run.cookies : nullptr;
+  run.fetch.proxy = chosen_proxy(options, context, err);
+  run.fetch.timeout_seconds = options.timeout_seconds;
+  run.fetch.retries = options.retries;
+  run.fetch.retry_delay = context.retry_delay;
+  run.fetch.pause = std::chrono::milliseconds(std::llround(options.sleep_requests * 1000));
+  run.fetch.jobs = options.jobs;
+  run.fetch.stop_after_unreachable = kLessonsToReachTheHost;
+
+  // The announcement goes out the way the platform requests do: same proxy, same time-out.
   TerminalView view(err);
   text::Text announcement_status;
-  course::startup_check(view, run.info, options.settings.announcement_url, &announcement_status);
+  course::startup_check(view, run.info, options.settings.announcement_url, &announcement_status,
+                        course::kAnnouncementFetchBound, run.fetch);
   if (view.ended_with()) {
     if (course::announces_other_version(run.info)) {
       if (!course::is_web_address(run.info.download_url1)) {
@@ -276,14 +339,6 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     explain_no_outline_address(err, options.settings.announcement_url, announcement_status);
     return kExitNoLessons;
   }
-
-  run.fetch.cookies = run.cookies ? &*run.cookies : nullptr;
-  run.fetch.proxy = chosen_proxy(options, context, err);
-  run.fetch.timeout_seconds = options.timeout_seconds;
-  run.fetch.retries = options.retries;
-  run.fetch.retry_delay = context.retry_delay;
-  run.fetch.pause = std::chrono::milliseconds(std::llround(options.sleep_requests * 1000));
-  run.fetch.jobs = options.jobs;
 
   for (const auto& [address, course_id] : courses) {
     if (courses.size() > 1 && context.show_progress) {

@@ -22,6 +22,7 @@ enum ExitCode : int {
   kExitNoLessons = 5,
   kExitLessonRequestsFailed = 6,
   kExitOutputFailed = 7,
+  kExitNoAddresses = 8,
 };
 
 struct CliContext {

@@ -43,27 +43,6 @@ bool host_bypasses_proxy(std::string_view host, std::string_view no_proxy) {
   return false;
 }
 
-// Splits "user:password@host:port" into its credentials and the proxy address.
-struct ProxyParts {
-  std::string address;
-  std::string user;
-  std::string password;
-};
-ProxyParts split_proxy(std::string_view proxy) {
-  ProxyParts parts;
-  const std::size_t at = proxy.rfind('@');
-  if (at == std::string_view::npos) {
-    parts.address = proxy;
-    return parts;
-  }
-  const std::string_view credentials = proxy.substr(0, at);
-  const std::size_t colon = credentials.find(':');
-  parts.user = credentials.substr(0, colon);
-  if (colon != std::string_view::npos) parts.password = credentials.substr(colon + 1);
-  parts.address = proxy.substr(at + 1);
-  return parts;
-}
-
 std::chrono::milliseconds back_off(std::chrono::milliseconds first, int retry) {
   thread_local std::mt19937 random{std::random_device{}()};
   auto wait = first;
@@ -85,6 +64,29 @@ std::string ProxySettings::for_url(std::string_view url) const {
   return proxy;
 }
 
+ProxyRoute proxy_route(const ProxySettings& proxy, std::string_view url) {
+  // "user:password@host:port": the credentials end at the last '@'.
+  const std::string chosen = proxy.for_url(url);
+  ProxyRoute route;
+  const std::size_t at = chosen.rfind('@');
+  if (at == std::string::npos) {
+    route.address = chosen;
+    return route;
+  }
+  const std::string_view credentials = std::string_view(chosen).substr(0, at);
+  const std::size_t colon = credentials.find(':');
+  route.user = credentials.substr(0, colon);
+  if (colon != std::string_view::npos) route.password = credentials.substr(colon + 1);
+  route.address = chosen.substr(at + 1);
+  return route;
+}
+
+bool is_unreachable_status(std::string_view status_text) {
+  // The request engine's "send failed" comes when no connection could be made for the
+  // request; once one is made, a failure is a silence or a broken read (712, 713).
+  return status_text.starts_with("711") && (status_text.size() == 3 || status_text[3] == ' ');
+}
+
 bool is_retryable_status(std::string_view status_text) {
   if (status_text.size() < 3 || (status_text.size() > 3 && status_text[3] != ' ')) return false;
   const std::string_view code = status_text.substr(0, 3);
@@ -94,7 +96,7 @@ bool is_retryable_status(std::string_view status_text) {
 
 CallResult send_platform_call(std::string_view url, std::string_view body,
                               const FetchOptions& options) {
-  const ProxyParts proxy = split_proxy(options.proxy.for_url(url));
+  const ProxyRoute proxy = proxy_route(options.proxy, url);
   CallResult result;
   for (;;) {
     ++result.attempts;

@@ -41,6 +41,10 @@ struct FetchOptions {
   std::chrono::milliseconds pause{0};
   // Lesson requests in flight at once.
   int jobs = 1;
+  // When above zero: once the first this many lesson requests (all of them, in a shorter
+  // course) have each failed without reaching the host, the other lessons are not asked for.
+  // 0: every lesson is asked for, whatever became of the ones before.
+  int stop_after_unreachable = 0;
 };
 
 inline constexpr int kMaxJobs = 16;
@@ -51,6 +55,19 @@ struct CallResult {
   Text status_text;  // status code and reason, or the request engine's numbered message
   int attempts = 0;
 };
+
+// The proxy a request to `url` goes through, split into its address and credentials; all
+// empty for a direct connection.
+struct ProxyRoute {
+  std::string address;  // host:port
+  std::string user;
+  std::string password;
+};
+ProxyRoute proxy_route(const ProxySettings& proxy, std::string_view url);
+
+// Whether a call's status says that the request never reached the server: the connection
+// could not be made (refused, no route, a name that does not resolve).
+bool is_unreachable_status(std::string_view status_text);
 
 // Whether a call's status is worth another attempt: a send, receive or read failure, a server
 // error (5xx) or "too many requests" (429).

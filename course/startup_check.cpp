@@ -39,13 +39,14 @@ Text stored_message(std::string_view base64) {
 }  // namespace
 
 void startup_check(MainView& view, SoftwareInfo& info, std::string_view announcement_url,
-                   Text* announcement_status, std::chrono::milliseconds fetch_bound) {
+                   Text* announcement_status, std::chrono::milliseconds fetch_bound,
+                   const FetchOptions& route) {
   view.set_status_text(1, Text(kChecking));
   view.set_address_box_enabled(false);
   show_hint(view, kFetching);
 
   const Text page = announcement_page_text(
-      fetch_announcement_page(announcement_url, announcement_status, fetch_bound));
+      fetch_announcement_page(announcement_url, announcement_status, fetch_bound, route));
   read_software_info(page, info);
 
   if (announces_other_version(info)) {

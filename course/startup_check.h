@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "course/announcement.h"
+#include "course/fetch_options.h"
 #include "course/main_view.h"
 #include "course/software_info.h"
 
@@ -14,9 +15,11 @@ namespace torvane::course {
 // process through the view), or reports completion and enables the address box. Runs on the
 // start-up thread. `announcement_status`, when given, receives the status text or numbered
 // failure message of the page's request. A page not read within `fetch_bound` counts as
-// unreadable.
+// unreadable. The page's request takes the proxy and time-out of `route`; by default it goes
+// out directly with a 30 s time-out.
 void startup_check(MainView& view, SoftwareInfo& info, std::string_view announcement_url,
                    Text* announcement_status = nullptr,
-                   std::chrono::milliseconds fetch_bound = kAnnouncementFetchBound);
+                   std::chrono::milliseconds fetch_bound = kAnnouncementFetchBound,
+                   const FetchOptions& route = {});
 
 }  // namespace torvane::course

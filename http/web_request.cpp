@@ -345,11 +345,13 @@ Text web_request(std::string_view url, int method, std::string_view body, Text* 
 }
 
 Text bounded_get(std::string_view url, int timeout_seconds, std::chrono::milliseconds total,
-                 Text* status_text, Bytes* response_bytes) {
+                 Text* status_text, Bytes* response_bytes, std::string_view proxy,
+                 std::string_view proxy_user, std::string_view proxy_password) {
   const Clock::time_point deadline = Clock::now() + total;
   const std::unique_ptr<WinHttpApi> api = make_platform_win_http();
-  return run_request(*api, url, kGet, {}, nullptr, nullptr, {}, nullptr, false, {}, {}, {}, {}, {},
-                     timeout_seconds, nullptr, status_text, response_bytes, deadline);
+  return run_request(*api, url, kGet, {}, nullptr, nullptr, {}, nullptr, false, {}, {}, proxy,
+                     proxy_user, proxy_password, timeout_seconds, nullptr, status_text,
+                     response_bytes, deadline);
 }
 
 }  // namespace torvane::http

@@ -43,8 +43,11 @@ Text web_request(WinHttpApi& api, std::string_view url, int method = kGet,
 
 // A plain GET as `web_request(url)` with `timeout_seconds` makes it, whose whole exchange is
 // bounded too, not only each silence: once `total` has passed, the request is closed and the
-// call ends as a silent server makes it end (712 before the headers are in, 713 after).
+// call ends as a silent server makes it end (712 before the headers are in, 713 after). A
+// `proxy` given ("host:port") carries the request, with its credentials when given.
 Text bounded_get(std::string_view url, int timeout_seconds, std::chrono::milliseconds total,
-                 Text* status_text = nullptr, Bytes* response_bytes = nullptr);
+                 Text* status_text = nullptr, Bytes* response_bytes = nullptr,
+                 std::string_view proxy = {}, std::string_view proxy_user = {},
+                 std::string_view proxy_password = {});
 
 }  // namespace torvane::http

@@ -18,6 +18,8 @@
 #include "cli/lesson_output.h"
 #include "cli/run_cli.h"
 #include "tests/support/run_program.h"
+#include "tests/support/scripted_server.h"
+#include "tests/support/wine_probe.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
 
@@ -172,7 +174,7 @@ TEST_F(CliTest, HelpDocumentsOptionsFormatsAndExitCodes) {
   EXPECT_EQ(r.code, 0);
   for (const char* word :
        {"--announcement-url", "--platform-host", "--format", "--quality", "tsv", "jsonl", "aria2",
-        "mp4-shd", "Exit codes", "  5  ", "--version", "  6  ", "  7  "}) {
+        "mp4-shd", "Exit codes", "  5  ", "--version", "  6  ", "  7  ", "  8  "}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
 }
@@ -401,6 +403,39 @@ TEST_F(CliTest, ThePaidCourseNeedsTheSessionFromTheCookiesFile) {
   EXPECT_NE(signed_out.err.find("no lesson has an address"), std::string::npos) << signed_out.err;
 }
 
+TEST_F(CliTest, APaidCourseWithoutAddressesIsAFailureNamingTheCookies) {
+  start();
+  const TempFile stale(
+      "# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t0\tdemo_session\told\n");
+  const auto course = tools::DemoCourse::find(tools::kPaidCourseId);
+  ASSERT_TRUE(course);
+  const std::size_t tsv_lines = static_cast<std::size_t>(course->lesson_count()) + 1;
+  struct Case {
+    std::vector<std::string> args;
+    std::size_t out_lines;
+    const char* cause;  // how the message ends
+  };
+  const Case cases[] = {
+      {{}, tsv_lines, "(give the browser's cookies with --cookies FILE)\n"},
+      {{"--format", "aria2"}, 0, "(give the browser's cookies with --cookies FILE)\n"},
+      {{"--cookies", stale.path()},
+       tsv_lines,
+       "(the cookies from --cookies may have expired or be for another account)\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back(page(tools::kPaidCourseId));
+    SCOPED_TRACE(args.front());
+    const CliRun r = run(args);
+    EXPECT_EQ(r.code, 8);
+    EXPECT_EQ(lines_of(r.out).size(), c.out_lines);
+    EXPECT_EQ(r.err,
+              std::string("torvane-cli: no lesson has an address: the lesson answers held none, "
+                          "as for a paid course without a signed-in session ") +
+                  c.cause);
+  }
+}
+
 TEST_F(CliTest, AnUnusableCookiesFileIsAUsageErrorNamingTheLine) {
   start();
   const TempFile cookies("# header\n\n127.0.0.1\tFALSE\t/\tFALSE\tlater\tsid\tx\n");
@@ -456,6 +491,51 @@ TEST_F(CliTest, ProxyComesFromTheEnvironmentUnlessGiven) {
   const CliRun socks = run({page(tools::kDemoCourseId)});
   EXPECT_EQ(socks.code, 0) << socks.err;
   EXPECT_NE(socks.err.find("not an HTTP proxy"), std::string::npos) << socks.err;
+}
+
+// An announcement page that announces another version: a run that reads it ends with 3.
+std::string other_version_page() {
+  return testing::http_response("HTTP/1.1 200 OK", "", "[软件版本]1.1[/软件版本]");
+}
+
+TEST_F(CliTest, TheAnnouncementGoesThroughTheProxy) {
+  if (test::running_under_wine()) {
+    GTEST_SKIP() << "Wine's WinHTTP cannot open a session with an \"http=host:port\" proxy";
+  }
+  // Nothing listens on port 1: only a request through the proxy can be answered.
+  const std::string announcement = "http://127.0.0.1:1/announcement.html";
+  struct Case {
+    const char* how;
+    bool option;  // else the environment names the proxy
+  };
+  for (const Case c : {Case{"--proxy", true}, Case{"http_proxy", false}}) {
+    SCOPED_TRACE(c.how);
+    const testing::ScriptedServer proxy(testing::ScriptedReply{other_version_page()});
+    const std::string address = "127.0.0.1:" + std::to_string(proxy.port());
+    environment_.clear();
+    std::vector<std::string> args = {"--announcement-url", announcement, "x/1234567"};
+    if (c.option) {
+      args.insert(args.begin(), {"--proxy", address});
+    } else {
+      environment_["http_proxy"] = "http://" + address + "/";
+    }
+    const CliRun r = run(args);
+    EXPECT_EQ(r.code, 3) << r.err;
+    const std::vector<std::string> sent = proxy.requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].rfind("GET " + announcement + " HTTP/1.1\r\n", 0), 0u) << sent[0];
+  }
+  environment_.clear();
+}
+
+TEST_F(CliTest, TheAnnouncementKeepsTheTimeOut) {
+  // The page comes after four seconds of silence: a one-second time-out gives up on it first.
+  const testing::ScriptedServer server(
+      testing::ScriptedReply{other_version_page(), std::chrono::milliseconds(4000)});
+  const CliRun r =
+      run({"--timeout", "1", "--announcement-url", server.url("/announcement.html"), "x/1234567"});
+  EXPECT_EQ(r.code, 5);
+  EXPECT_NE(r.err.find("could not be read (712 "), std::string::npos) << r.err;
 }
 
 TEST(CliOutput, JsonStrings) {

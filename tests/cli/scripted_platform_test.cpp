@@ -138,12 +138,81 @@ TEST(CliLessonRequests, FailuresAreCountedAndExplained) {
   }
 }
 
-TEST(CliLessonRequests, AnUnreachablePlatformHostIsATotalFailure) {
-  const ScriptedPlatform platform({{"One"}, {"Two"}, {"Three"}});
-  const CliRun r = run(platform, {"--platform-host", "127.0.0.1:1", "x/1234567"});
-  EXPECT_EQ(r.code, 6);
-  EXPECT_EQ(r.err,
-            "torvane-cli: 3 of 3 lesson requests to 127.0.0.1:1 failed: 711 发送请求失败!\n");
+TEST(CliLessonRequests, AnUnreachablePlatformHostStopsAfterTheFirstLessons) {
+  // Nothing listens on port 1: every lesson request is refused. Once the first three have
+  // failed so, the others are not sent; a shorter course has all of its lessons tried.
+  struct Case {
+    int lessons;
+    const char* jobs;
+    const char* message;
+  };
+  const Case cases[] = {
+      {1, "1",
+       "torvane-cli: 1 of 1 lesson requests to 127.0.0.1:1 failed: 711 发送请求失败!\n"
+       "torvane-cli: the platform host 127.0.0.1:1 could not be reached (check "
+       "--platform-host)\n"},
+      {3, "1",
+       "torvane-cli: 3 of 3 lesson requests to 127.0.0.1:1 failed: 711 发送请求失败!\n"
+       "torvane-cli: the platform host 127.0.0.1:1 could not be reached (check "
+       "--platform-host)\n"},
+      {40, "1",
+       "torvane-cli: 3 of 3 lesson requests to 127.0.0.1:1 failed: 711 发送请求失败!\n"
+       "torvane-cli: the platform host 127.0.0.1:1 could not be reached, so the other 37 "
+       "lessons were not asked for (check --platform-host)\n"},
+      {40, "8",
+       "torvane-cli: 3 of 3 lesson requests to 127.0.0.1:1 failed: 711 发送请求失败!\n"
+       "torvane-cli: the platform host 127.0.0.1:1 could not be reached, so the other 37 "
+       "lessons were not asked for (check --platform-host)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lessons) + " lessons, jobs " + c.jobs);
+    const ScriptedPlatform platform(
+        std::vector<ScriptedLesson>(static_cast<std::size_t>(c.lessons), {"Lesson"}));
+    for (const char* format : {"tsv", "aria2"}) {
+      SCOPED_TRACE(format);
+      const CliRun r = run(platform, {"--platform-host", "127.0.0.1:1", "--jobs", c.jobs,
+                                      "--format", format, "x/1234567"});
+      EXPECT_EQ(r.code, 6);
+      // Lessons without any address are not each reported as left out of the hand-off.
+      EXPECT_EQ(r.err, c.message);
+    }
+  }
+}
+
+TEST(CliLessonRequests, AnswersWithoutAnyAddressPointToTheCookies) {
+  const std::string ok = "HTTP/1.1 200 OK";
+  const std::string broken = "HTTP/1.1 500 Internal Server Error";
+  const std::string no_address =
+      "torvane-cli: no lesson has an address: the lesson answers held none, as for a paid "
+      "course without a signed-in session (give the browser's cookies with --cookies FILE)\n";
+  struct Case {
+    const char* what;
+    std::vector<ScriptedLesson> lessons;
+    int code;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"none has one", {{"One", ""}, {"Two", ""}}, 8, no_address},
+      {"one failed, the others have none",
+       {{"One", "", broken}, {"Two", ""}},
+       8,
+       "torvane-cli: 1 of 2 lesson requests to * failed: 500 Internal Server Error\n" + no_address},
+      {"one has one", {{"One", ""}, {"Two", "http://v/2.mp4"}}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScriptedPlatform platform(c.lessons);
+    std::string expected = c.err;
+    if (const std::size_t star = expected.find('*'); star != std::string::npos) {
+      expected.replace(star, 1, platform.platform_host());
+    }
+    const CliRun r = run(platform, {"x/1234567"});
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.err, expected);
+    // The names and IDs are printed all the same.
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'),
+              static_cast<long>(c.lessons.size()) + 1);
+  }
 }
 
 TEST(CliAria2, LessonsWithoutAWebAddressAreLeftOutByName) {

@@ -267,6 +267,40 @@ TEST_F(FetchOptionsTest, TheTimeOutCutsASilentServerShort) {
   EXPECT_TRUE(is_retryable_status(status)) << status;
 }
 
+TEST_F(FetchOptionsTest, LessonsStopWhenTheFirstCannotReachTheHost) {
+  struct Case {
+    const char* what;
+    bool host_answers;  // with 503 to every lesson request; else nothing listens
+    int stop_after;
+    std::size_t lessons_asked;
+    bool unreachable;
+  };
+  // The awkward-names course has ten lessons.
+  const Case cases[] = {
+      {"refused, the window's way", false, 0, 10, false},
+      {"refused", false, 3, 3, true},
+      {"refused, more to try than lessons", false, 20, 10, true},
+      {"answered with an error", true, 3, 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingPlatform platform([](const std::string& raw, std::size_t) {
+      if (!is_lesson_call(raw)) return std::optional<ScriptedReply>();
+      return std::optional<ScriptedReply>(
+          ScriptedReply{"HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n"});
+    });
+    testing::FakeView view;
+    FetchOptions options;
+    options.stop_after_unreachable = c.stop_after;
+    const OutlineRequest request{Text(tools::kAwkwardNamesCourseId), platform.outline_url(),
+                                 c.host_answers ? platform.host() : "127.0.0.1:1"};
+    const OutlineOutcome outcome = fetch_course_outline(view, request, {}, options);
+    EXPECT_EQ(view.rows().size(), 10u);
+    EXPECT_EQ(outcome.lesson_status_texts.size(), c.lessons_asked);
+    EXPECT_EQ(outcome.host_unreachable, c.unreachable);
+  }
+}
+
 TEST_F(FetchOptionsTest, RetryableStatuses) {
   const struct {
     const char* status;
