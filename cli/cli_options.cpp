@@ -118,7 +118,7 @@ void describe(CLI::App& app, Options& options, RawOptions& raw) {
       ->type_name("FORMAT");
   app.add_option("--quality", raw.quality, "qualities to try in order, comma-separated")
       ->type_name("LIST");
-  app.add_option("-o,--name-template", raw.name_template, "file names of the hand-off formats")
+  app.add_option("-o,--name-template", raw.name_template, "file names in aria2 and json")
       ->type_name("TEMPLATE");
   app.add_option("--output", options.output_file, "write to FILE instead of stdout")
       ->type_name("FILE");
@@ -155,6 +155,27 @@ std::optional<std::vector<Quality>> read_qualities(std::string_view list) {
 bool is_web_address(std::string_view text) {
   return text::starts_with_ignoring_case(text, "http://") ||
          text::starts_with_ignoring_case(text, "https://");
+}
+
+std::string_view format_name(Format format) {
+  for (const auto& [name, value] : kFormats) {
+    if (value == format) return name;
+  }
+  return {};
+}
+
+// HOST:PORT, also written as an address ("http://HOST:PORT/") as the proxy variables of the
+// environment are; empty for no proxy. Nothing for anything else, a proxy of another scheme
+// included.
+std::optional<std::string> proxy_host_and_port(std::string_view text) {
+  constexpr std::string_view kScheme = "http://";
+  if (text::starts_with_ignoring_case(text, kScheme)) {
+    text.remove_prefix(kScheme.size());
+    if (text.ends_with('/')) text.remove_suffix(1);
+    if (text.empty()) return std::nullopt;
+  }
+  if (!text.empty() && !is_host_and_port(text)) return std::nullopt;
+  return std::string(text);
 }
 
 bool has_line_break(std::string_view text) {
@@ -222,10 +243,22 @@ ParsedOptions parse_options(const std::vector<std::string>& args,
     return usage_error("--timeout takes seconds from 1");
   }
   if (app.count("--proxy") > 0) {
-    if (!raw.proxy.empty() && !is_host_and_port(raw.proxy)) {
-      return usage_error("--proxy takes HOST:PORT, not '" + raw.proxy + "'");
+    std::optional<std::string> proxy = proxy_host_and_port(raw.proxy);
+    if (!proxy) {
+      return usage_error("--proxy takes HOST:PORT or http://HOST:PORT, not '" + raw.proxy + "'");
     }
-    options.proxy = raw.proxy;
+    options.proxy = std::move(*proxy);
+  }
+  // Silently dropped, these would leave the user looking for files named as asked.
+  if (options.name_template && options.format != Format::kAria2 &&
+      options.format != Format::kJson) {
+    return usage_error("--format " + std::string(format_name(options.format)) +
+                       " writes no file names, so -o/--name-template has no place there (aria2 "
+                       "and json take it)");
+  }
+  if (app.count("--output-dir") > 0 && options.format != Format::kAria2) {
+    return usage_error("--format " + std::string(format_name(options.format)) +
+                       " writes no folder, so --output-dir has no place there (aria2 takes it)");
   }
   if (options.jobs < 1 || options.jobs > course::kMaxJobs) {
     return usage_error("--jobs takes a number from 1 to 16");
@@ -318,13 +351,20 @@ out with a warning on stderr:
          "User-Agent: ", "cookie: " (when any match) and ">", every line ended by CR LF.
   m3u    an extended M3U playlist: #EXTM3U, then #EXTINF:-1,NAME and the address.
 
-File names (-o TEMPLATE, default '{course_id}/{index:0N} {name}.{ext}', N the digits of the
-lesson count): the fields {course_id}, {index} ({index:03} pads it with zeros), {name},
-{lesson_id}, {quality} and {ext}; '/' separates folders. Every folder and file name
-is made safe for Windows and Linux: <>:"/\|?* and control characters become '_', trailing
-dots and spaces are dropped, device names (CON, NUL, COM1, ...) get a '_' in front, names are
-cut to 255 bytes keeping the extension, and a name already used gets " (2)", " (3)", ...
-A template cannot reach outside the output folder.
+File names (aria2's out= and json's file; -o TEMPLATE, default
+'{course_id}/{index:0N} {name}.{ext}', N the digits of the lesson count): the fields
+{course_id}, {index} ({index:03} pads it with zeros), {name}, {lesson_id}, {quality} and
+{ext}; '/' separates folders. Every folder and file name is made safe for Windows and Linux:
+<>:"/\|?*, control characters and bidirectional controls become '_', trailing dots and
+spaces are dropped, device names (CON, NUL, COM1, ...) get a '_' in front, names are cut to
+255 bytes keeping the extension, a file name with nothing before its extension takes the
+lesson ID, and a name already used, in any letter case, gets " (2)", " (3)", ... before the
+extension. A template cannot reach outside the output folder. The other formats take no -o,
+and only aria2 takes --output-dir.
+
+--output FILE: the text goes to a new file beside FILE, which takes its place once a course
+has been written; until then, and after a run that resolves no course or is cut short, FILE
+keeps what it held.
 
 Cookies are read only from a file, never from an argument. Progress ("lesson 3/12") goes to
 stderr when stderr is a terminal. When lesson requests fail, stderr says how many and why.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "cli/case_fold.h"
+
 namespace torvane::cli {
 
 namespace {
@@ -21,9 +23,11 @@ bool is_ascii_alphanumeric(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-NameParts split_extension(std::string_view name) {
+// A name that starts with its only dot (".mp4") has no extension, unless `empty_stem` allows
+// one before it.
+NameParts split_extension(std::string_view name, bool empty_stem = false) {
   const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {name, {}};
+  if (dot == std::string_view::npos || (dot == 0 && !empty_stem)) return {name, {}};
   const std::string_view extension = name.substr(dot + 1);
   if (extension.empty() || extension.size() > kMaxExtensionCharacters ||
       !std::all_of(extension.begin(), extension.end(), is_ascii_alphanumeric)) {
@@ -55,12 +59,24 @@ void drop_trailing_dots_and_spaces(std::string& name) {
 }
 
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return ascii_lower(c); });
-  return lower;
+// The length of the UTF-8 control character `text` starts with, 0 when it starts with none: the
+// C1 controls (U+0080 to U+009F), which act on terminals, and the bidirectional controls
+// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), which show a name in another
+// order than it is written ("\u202Ecod.exe" shows as "exe.doc").
+std::size_t control_character_length(std::string_view text) {
+  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (text.size() >= 2 && byte(0) == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F) return 2;
+  if (text.size() >= 2 && byte(0) == 0xD8 && byte(1) == 0x9C) return 2;
+  if (text.size() < 3 || byte(0) != 0xE2) return 0;
+  if (byte(1) == 0x80 && (byte(2) == 0x8E || byte(2) == 0x8F)) return 3;
+  if (byte(1) == 0x80 && byte(2) >= 0xAA && byte(2) <= 0xAE) return 3;
+  if (byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9) return 3;
+  return 0;
+}
+
+bool is_visible_stem(std::string_view stem) {
+  return stem.find_first_not_of(". ") != std::string_view::npos;
 }
 
 }  // namespace
@@ -85,12 +101,19 @@ bool is_reserved_device_name(std::string_view name) {
 }
 
 std::string safe_file_name(std::string_view utf8, std::size_t max_bytes) {
-  std::string name(utf8);
-  for (char& c : name) {
+  std::string name;
+  name.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F ||
-        std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) {
-      c = '_';
+    if (const std::size_t length = control_character_length(utf8.substr(i)); length > 0) {
+      name += '_';
+      i += length - 1;
+    } else if (byte < 0x20 || byte == 0x7F ||
+               std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) {
+      name += '_';
+    } else {
+      name += c;
     }
   }
   name = fit_name(name, max_bytes);
@@ -103,8 +126,14 @@ std::string safe_file_name(std::string_view utf8, std::size_t max_bytes) {
   return name;
 }
 
+std::string with_visible_stem(std::string_view name, std::string_view fallback) {
+  const NameParts parts = split_extension(name, true);
+  if (is_visible_stem(parts.stem)) return std::string(name);
+  return std::string(fallback) + std::string(parts.extension);
+}
+
 std::string UniqueFileNames::claim(std::string_view name) {
-  const auto [first, inserted] = taken_.try_emplace(ascii_lower(name), 2);
+  const auto [first, inserted] = taken_.try_emplace(case_folded(name), 2);
   if (inserted) return std::string(name);
   // References into the map outlive the rehashing that new names may cause; iterators do not.
   int& next = first->second;
@@ -115,7 +144,7 @@ std::string UniqueFileNames::claim(std::string_view name) {
     std::string candidate(cut_utf8(parts.stem, max_bytes_ > reserved ? max_bytes_ - reserved : 0));
     candidate += suffix;
     candidate += parts.extension;
-    if (taken_.try_emplace(ascii_lower(candidate), 2).second) {
+    if (taken_.try_emplace(case_folded(candidate), 2).second) {
       ++next;
       return candidate;
     }

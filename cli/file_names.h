@@ -15,7 +15,7 @@ namespace torvane::cli {
 inline constexpr std::size_t kMaxFileNameBytes = 255;
 
 // One path component from UTF-8 text:
-// - <>:"/\|?* and control characters become '_';
+// - <>:"/\|?*, control characters and bidirectional controls become '_';
 // - trailing dots and spaces are dropped, as Windows would drop them itself;
 // - a name longer than `max_bytes` is cut at a character boundary, keeping its extension;
 // - a reserved device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$, CONOUT$, in any case,
@@ -23,12 +23,16 @@ inline constexpr std::size_t kMaxFileNameBytes = 255;
 // - what is left empty ("", ".", "..", " ") becomes "_".
 std::string safe_file_name(std::string_view utf8, std::size_t max_bytes = kMaxFileNameBytes);
 
+// `name`, or, when its stem (the part before the extension) is empty or only dots and spaces
+// (".mp4", "...mp4", ""), `fallback` with the extension: such a name would be hidden or lost.
+std::string with_visible_stem(std::string_view name, std::string_view fallback);
+
 // True for a name Windows takes for a device whatever its extension ("nul.txt", "COM1").
 bool is_reserved_device_name(std::string_view name);
 
-// Hands out names that differ from every name handed out before, ignoring ASCII letter case as
-// Windows does. A name already taken gets " (2)", " (3)", ... before its extension, its stem cut
-// to keep it within `max_bytes`.
+// Hands out names that differ from every name handed out before, ignoring letter case as
+// Windows does (see `case_folded`). A name already taken gets " (2)", " (3)", ... before its
+// extension, its stem cut to keep it within `max_bytes`.
 class UniqueFileNames {
  public:
   explicit UniqueFileNames(std::size_t max_bytes = kMaxFileNameBytes) : max_bytes_(max_bytes) {}
@@ -38,7 +42,7 @@ class UniqueFileNames {
 
  private:
   std::size_t max_bytes_;
-  // Every name handed out (ASCII lower case), with the next number to try for it.
+  // Every name handed out (case folded), with the next number to try for it.
   std::unordered_map<std::string, int> taken_;
 };
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "cli/input_text.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace torvane::cli {
@@ -25,14 +25,30 @@ std::optional<std::string> read_input(std::string_view name, std::istream* stand
     content << standard_input->rdbuf();
     return content.str();
   }
-  std::ifstream file(utf8_path(name), std::ios::binary);
+  const std::filesystem::path path = utf8_path(name);
+  // A folder opens on some systems and then fails the first read; say what it is instead.
+  std::error_code status_error;
+  if (std::filesystem::is_directory(path, status_error)) {
+    error = std::string(name) + " is a folder, not a file";
+    return std::nullopt;
+  }
+  std::ifstream file(path, std::ios::binary);
   if (!file) {
     error = "cannot open " + std::string(name) + ": " + std::strerror(errno);
     return std::nullopt;
   }
-  std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // istream::read turns a failing read into badbit, where a stream buffer iterator would let the
+  // library's exception escape.
+  std::string content;
+  std::array<char, 64 * 1024> buffer;
+  errno = 0;
+  while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
+         file.gcount() > 0) {
+    content.append(buffer.data(), static_cast<std::size_t>(file.gcount()));
+  }
   if (file.bad()) {
     error = "cannot read " + std::string(name);
+    if (errno != 0) error += std::string(": ") + std::strerror(errno);
     return std::nullopt;
   }
   return content;

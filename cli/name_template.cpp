@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "cli/case_fold.h"
+
 namespace torvane::cli {
 namespace {
 
@@ -16,11 +18,9 @@ bool is_digits(std::string_view text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string lower_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
+// What an unnamed file is called: the lesson ID, or its number when the ID would not show.
+std::string unnamed_stem(const NameFields& fields) {
+  return with_visible_stem(fields.lesson_id, std::to_string(fields.index));
 }
 
 }  // namespace
@@ -132,6 +132,7 @@ std::string NameTemplate::expand(const NameFields& fields) const {
       if (value.empty() && !component.empty() && component.back() == ' ') component.pop_back();
       component += value;
     }
+    if (k + 1 == components_.size()) component = with_visible_stem(component, unnamed_stem(fields));
     if (k > 0) path += '/';
     path += safe_file_name(component);
   }
@@ -142,7 +143,7 @@ std::string UniquePaths::claim(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return folder + folders_[lower_ascii(folder)].claim(name);
+  return folder + folders_[case_folded(folder)].claim(name);
 }
 
 }  // namespace torvane::cli

@@ -35,7 +35,8 @@ class NameTemplate {
   static NameTemplate default_for(int lesson_count);
 
   // The path, components joined by '/'. A field that comes out empty takes one space written
-  // right before it away with it, so an unnamed lesson gets "07.mp4", not "07 .mp4".
+  // right before it away with it, so an unnamed lesson gets "07.mp4", not "07 .mp4". A file
+  // name left without a visible stem (".mp4") takes the lesson ID, or else the lesson number.
   std::string expand(const NameFields& fields) const;
 
  private:
@@ -54,7 +55,7 @@ class UniquePaths {
   std::string claim(const std::string& path);
 
  private:
-  std::map<std::string, UniqueFileNames> folders_;  // by lower-case folder
+  std::map<std::string, UniqueFileNames> folders_;  // by case-folded folder
 };
 
 }  // namespace torvane::cli

@@ -5,13 +5,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <utility>
 
 #include "cli/cli_options.h"
 #include "cli/handoff.h"
 #include "cli/input_text.h"
 #include "cli/lesson_output.h"
+#include "cli/output_file.h"
 #include "cli/proxy_environment.h"
 #include "cli/terminal_view.h"
 #include "course/announcement.h"
@@ -297,16 +298,16 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   if (courses.empty()) return worst;
 
-  std::ofstream file;
+  std::unique_ptr<OutputFile> file;
   std::ostream* sink = &out;
   if (!options.output_file.empty()) {
-    file.open(utf8_path(options.output_file), std::ios::binary | std::ios::trunc);
+    std::string error;
+    file = OutputFile::open(options.output_file, error);
     if (!file) {
-      err << "torvane-cli: cannot write " << options.output_file << ": " << std::strerror(errno)
-          << '\n';
+      err << "torvane-cli: cannot write " << options.output_file << ": " << error << '\n';
       return kExitOutputFailed;
     }
-    sink = &file;
+    sink = &file->stream();
   }
 
   Run run{options, *sink, err, context};
@@ -340,20 +341,24 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return kExitNoLessons;
   }
 
+  bool any_course_resolved = false;
   for (const auto& [address, course_id] : courses) {
     if (courses.size() > 1 && context.show_progress) {
       err << "course " << terminal_text(course_id) << '\n';
     }
-    worst = std::max(worst, resolve_course(run, address, course_id));
+    const int code = resolve_course(run, address, course_id);
+    any_course_resolved = any_course_resolved || code == kExitLessons;
+    worst = std::max(worst, code);
     if (!*sink) break;
   }
-  if (sink == &file) {
-    file.flush();
-    if (!file) {
-      err << "torvane-cli: cannot write " << options.output_file << '\n';
+  if (file) {
+    // Without a course resolved the output file keeps what it held.
+    if (!any_course_resolved && *sink) return worst;
+    std::string error;
+    if (!file->commit(error)) {
+      err << "torvane-cli: cannot write " << options.output_file << ": " << error << '\n';
       return kExitOutputFailed;
     }
-    file.close();
     return worst;
   }
   return finish_output(out, err, context, worst);

@@ -2,6 +2,8 @@
 #include "http/cookies_txt.h"
 
 #include <charconv>
+#include <cstdint>
+#include <optional>
 
 #include "text/codepage.h"
 
@@ -40,11 +42,34 @@ bool blank(std::string_view line) {
   return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
+bool all_digits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Whole Unix seconds, or seconds with a fraction as browsers keep them ("1900000000.5"), which
+// is dropped. A time within the first second is 1, not 0: it has long passed, while 0 would
+// mean a session cookie.
+std::optional<std::int64_t> read_expiry(std::string_view text) {
+  const std::size_t dot = text.find('.');
+  const std::string_view whole = text.substr(0, dot);
+  const std::string_view fraction =
+      dot == std::string_view::npos ? std::string_view("0") : text.substr(dot + 1);
+  if (!all_digits(whole) || !all_digits(fraction)) return std::nullopt;
+  std::int64_t seconds = 0;
+  const auto [end, failure] = std::from_chars(whole.data(), whole.data() + whole.size(), seconds);
+  if (failure != std::errc() || end != whole.data() + whole.size()) return std::nullopt;
+  if (seconds == 0 && fraction.find_first_not_of('0') != std::string_view::npos) return 1;
+  return seconds;
+}
+
 // One cookie line, the "#HttpOnly_" prefix already taken off; the error says what is wrong.
 std::optional<StoredCookie> read_line(std::string_view line, std::string& error) {
-  const std::vector<std::string_view> fields = split_tabs(line);
+  std::vector<std::string_view> fields = split_tabs(line);
+  // An exporter that trims its lines drops the TAB before an empty value.
+  if (fields.size() == kFieldCount - 1) fields.emplace_back();
   if (fields.size() != kFieldCount) {
-    error = "expected 7 TAB-separated fields, found " + std::to_string(fields.size());
+    error = "expected 7 TAB-separated fields (6 when the value is empty), found " +
+            std::to_string(fields.size());
     return std::nullopt;
   }
   StoredCookie cookie;
@@ -72,15 +97,13 @@ std::optional<StoredCookie> read_line(std::string_view line, std::string& error)
     return std::nullopt;
   }
   cookie.secure = *secure;
-  const std::string_view expiry = fields[4];
-  const auto [end, failure] =
-      std::from_chars(expiry.data(), expiry.data() + expiry.size(), cookie.expires);
-  if (expiry.empty() || failure != std::errc() || end != expiry.data() + expiry.size() ||
-      cookie.expires < 0) {
+  const std::optional<std::int64_t> expires = read_expiry(fields[4]);
+  if (!expires) {
     error = "the expiry must be Unix seconds (0 for a session cookie), not '" +
-            std::string(expiry) + "'";
+            std::string(fields[4]) + "'";
     return std::nullopt;
   }
+  cookie.expires = *expires;
   if (fields[5].empty()) {
     error = "the cookie has no name";
     return std::nullopt;

@@ -17,7 +17,8 @@ struct CookiesTxt {
 
 // Reads a cookies.txt file as browsers export it (UTF-8, LF or CR LF): per line seven TAB
 // separated fields (domain, subdomains TRUE/FALSE, path, secure TRUE/FALSE, expiry in Unix
-// seconds with 0 for a session cookie, name, value). Lines starting with '#' are comments,
+// seconds with 0 for a session cookie, name, value); an empty value may lack its TAB, and the
+// expiry may carry a fraction of a second, which is dropped. Lines starting with '#' are comments,
 // except that a "#HttpOnly_" prefix marks a cookie; blank lines are skipped. Names and values
 // come out as GBK text. Reading stops at the first malformed line.
 [[nodiscard]] CookiesTxt read_cookies_txt(std::string_view content);

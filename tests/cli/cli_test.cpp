@@ -106,13 +106,23 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
       {"-o", "../{name}.{ext}", "x/1234567"},
       {"-o", "/tmp/{name}", "x/1234567"},
       {"-o", "{title}.{ext}", "x/1234567"},
-      {"--proxy", "http://proxy:8080", "x/1234567"},
+      {"--proxy", "socks5://proxy:8080", "x/1234567"},
+      {"--proxy", "http://", "x/1234567"},
       {"--quality", "mp4-hd,", "x/1234567"},
       {"--outline-url", "ftp://x/y", "x/1234567"},
       {"--cookies", "-", "-a", "-"},
       {"--cookies=VALUE"},
       {"--platform-host=", "x/1234567"},
       {"--platform-host", "http://example.org", "x/1234567"},
+      // File names and a folder where the format has no place for them.
+      {"--format", "ef2", "-o", "{name}.{ext}", "x/1234567"},
+      {"--format=m3u", "--name-template={name}.{ext}", "x/1234567"},
+      {"-o", "{name}.{ext}", "x/1234567"},
+      {"--format", "jsonl", "-o", "{name}.{ext}", "x/1234567"},
+      {"--format", "ef2", "--output-dir", "videos", "x/1234567"},
+      {"--format", "m3u", "--output-dir", "videos", "x/1234567"},
+      {"--format", "json", "--output-dir", "videos", "x/1234567"},
+      {"--output-dir", "videos", "x/1234567"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args.empty() ? "(none)" : args.front());
@@ -156,6 +166,70 @@ TEST(CliOptions, PlatformHostIsHostAndPort) {
     ASSERT_EQ(parsed.options.has_value(), c.accepted) << parsed.error;
     if (c.accepted) {
       EXPECT_EQ(parsed.options->settings.platform_host, c.host);
+    }
+  }
+}
+
+TEST(CliOptions, FileNamesAndFolderGoOnlyWhereTheFormatHoldsThem) {
+  struct Case {
+    const char* format;
+    bool takes_names;
+    bool takes_folder;
+  };
+  const Case cases[] = {
+      {"aria2", true, true}, {"json", true, false}, {"ef2", false, false},
+      {"m3u", false, false}, {"tsv", false, false}, {"jsonl", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const ParsedOptions names = parse_options(
+        {"--format", c.format, "-o", "{index}.{ext}", "x/1234567"}, course::BuildSettings{});
+    EXPECT_EQ(names.options.has_value(), c.takes_names) << names.error;
+    const ParsedOptions folder = parse_options(
+        {"--format", c.format, "--output-dir", "videos", "x/1234567"}, course::BuildSettings{});
+    EXPECT_EQ(folder.options.has_value(), c.takes_folder) << folder.error;
+    if (!c.takes_names) {
+      EXPECT_EQ(names.error, "--format " + std::string(c.format) +
+                                 " writes no file names, so -o/--name-template has no place "
+                                 "there (aria2 and json take it)");
+    }
+    if (!c.takes_folder) {
+      EXPECT_EQ(folder.error, "--format " + std::string(c.format) +
+                                  " writes no folder, so --output-dir has no place there "
+                                  "(aria2 takes it)");
+    }
+  }
+}
+
+TEST(CliOptions, ProxyMayBeWrittenAsAnHttpAddress) {
+  struct Case {
+    const char* given;
+    const char* proxy;  // null: refused
+  };
+  const Case cases[] = {
+      {"proxy:8080", "proxy:8080"},
+      {"http://proxy:8080", "proxy:8080"},
+      {"HTTP://proxy:8080/", "proxy:8080"},
+      {"http://[::1]:3128", "[::1]:3128"},
+      {"", ""},
+      {"https://proxy:8080", nullptr},
+      {"socks5://proxy:1080", nullptr},
+      {"http://", nullptr},
+      {"http://proxy:8080/path", nullptr},
+      {"http://a b:8080", nullptr},
+      {"@proxy:8080", nullptr},
+      // A password belongs in the environment, not in an argument that any user can list.
+      {"http://user:secret@proxy:8080", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    const ParsedOptions parsed =
+        parse_options({"--proxy", c.given, "x/1234567"}, course::BuildSettings{});
+    ASSERT_EQ(parsed.options.has_value(), c.proxy != nullptr) << parsed.error;
+    if (c.proxy != nullptr) {
+      EXPECT_EQ(parsed.options->proxy, std::optional<std::string>(c.proxy));
+    } else {
+      EXPECT_NE(parsed.error.find("--proxy"), std::string::npos) << parsed.error;
     }
   }
 }
@@ -446,6 +520,84 @@ TEST_F(CliTest, AnUnusableCookiesFileIsAUsageErrorNamingTheLine) {
   const CliRun missing = run({"--cookies", cookies.path() + ".none", page(tools::kDemoCourseId)});
   EXPECT_EQ(missing.code, 2);
   EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
+}
+
+// A folder in the test's temporary folder, removed with the object and all it holds.
+class TempFolder {
+ public:
+  TempFolder() : path_(TempFile().path() + "-folder") { std::filesystem::create_directory(path_); }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
+  std::string path() const { return path_.string(); }
+  std::string file(std::string_view name) const { return (path_ / name).string(); }
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      found.push_back(entry.path().filename().string());
+    }
+    return found;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST_F(CliTest, AnUnreadableInputFileIsAUsageError) {
+  start();
+  const TempFolder folder;
+  const std::string missing = folder.file("none.txt");
+  struct Case {
+    const char* option;
+    std::string file;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"--cookies", folder.path(), "is a folder"},
+      {"-a", folder.path(), "is a folder"},
+      {"--cookies", missing, "cannot open"},
+      {"-a", missing, "cannot open"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.file);
+    const CliRun r = run({c.option, c.file, page(tools::kDemoCourseId)});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(CliTest, TheOutputFileIsReplacedOnlyByACompleteRun) {
+  start();
+  const TempFolder folder;
+  const std::string output = folder.file("lessons.tsv");
+  std::ofstream(output, std::ios::binary) << "kept\n";
+  const auto content = [&output] {
+    std::ifstream in(output, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::vector<std::vector<std::string>> failing = {
+      {"--announcement-url", "http://127.0.0.1:1/a.html", page(tools::kDemoCourseId)},
+      {page(tools::kServerErrorCourseId)},
+  };
+  for (const auto& args : failing) {
+    SCOPED_TRACE(args.front());
+    std::vector<std::string> with_output = {"--output", output};
+    with_output.insert(with_output.end(), args.begin(), args.end());
+    const CliRun r = run(with_output);
+    EXPECT_EQ(r.code, 5) << r.err;
+    EXPECT_EQ(content(), "kept\n");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"lessons.tsv"}) << "no file left behind";
+  }
+
+  const CliRun done = run({"--output", output, page(tools::kDemoCourseId)});
+  ASSERT_EQ(done.code, 0) << done.err;
+  EXPECT_EQ(content(), run({page(tools::kDemoCourseId)}).out);
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"lessons.tsv"});
+
+  // A file not there before is made.
+  const std::string fresh = folder.file("new.tsv");
+  ASSERT_EQ(run({"--output", fresh, page(tools::kDemoCourseId)}).code, 0);
+  EXPECT_TRUE(std::filesystem::exists(fresh));
 }
 
 TEST_F(CliTest, ABatchGoesOnPastAFailedCourseAndEndsWithTheWorstCode) {

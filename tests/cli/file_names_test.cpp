@@ -63,6 +63,18 @@ TEST(SafeFileName, MakesOneCreatablePathComponent) {
       {"xCON.mp4", "xCON.mp4"},
       {"01 CON.mp4", "01 CON.mp4"},
       {".hidden", ".hidden"},
+      // Bidirectional controls would show the name reversed ("\u202Ethe.exe" as exe.eht);
+      // C1 controls act on terminals. Each becomes one '_'.
+      {"a\xE2\x80\xAE"
+       "4pm.exe",
+       "a_4pm.exe"},                                                           // U+202E
+      {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD.mp4", "____.mp4"},    // U+202A-D
+      {"\xE2\x81\xA6x\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9.mp4", "_x___.mp4"},  // U+2066-9
+      {"\xE2\x80\x8Ex\xE2\x80\x8F\xD8\x9C.mp4", "_x__.mp4"},                   // LRM, RLM, ALM
+      {"a\xC2\x9B[2J\xC2\x85.mp4", "a_[2J_.mp4"},                              // U+009B, U+0085
+      // Their neighbours stay.
+      {"\xE2\x80\x94\xE2\x80\xAF\xE2\x81\xA5\xD8\x9B\xC2\xA0.mp4",
+       "\xE2\x80\x94\xE2\x80\xAF\xE2\x81\xA5\xD8\x9B\xC2\xA0.mp4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,6 +140,31 @@ TEST(UniqueFileNames, SameNamesGetNumbersWithinTheLimit) {
     EXPECT_TRUE(seen.insert(claimed).second);
   }
   EXPECT_TRUE(seen.count(repeat("课", 82) + " (12).mp4"));
+}
+
+TEST(UniqueFileNames, LetterCaseIsIgnoredInEveryScript) {
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* second_claimed;  // the second name as handed out
+  };
+  const Case cases[] = {
+      {"École.mp4", "école.mp4", "école (2).mp4"},
+      {"ÄRGER.flv", "ärger.flv", "ärger (2).flv"},
+      {"Урок 1.mp4", "УРОК 1.mp4", "УРОК 1 (2).mp4"},
+      {"ΣΊΣΥΦΟΣ", "σίσυφος", "σίσυφος (2)"},                             // final sigma too
+      {"\xEF\xBC\xA1.mp4", "\xEF\xBD\x81.mp4", "\xEF\xBD\x81 (2).mp4"},  // full-width A, a
+      {"Ǆ.mp4", "ǆ.mp4", "ǆ (2).mp4"},
+      // Different names stay apart.
+      {"第一课.mp4", "第二课.mp4", "第二课.mp4"},
+      {"e.mp4", "é.mp4", "é.mp4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    UniqueFileNames names;
+    EXPECT_EQ(names.claim(c.first), c.first);
+    EXPECT_EQ(names.claim(c.second), c.second_claimed);
+  }
 }
 
 }  // namespace

@@ -261,5 +261,18 @@ TEST(Aria2Output, Aria2FileNamesAreCreatableAndDistinct) {
   EXPECT_NE(lines[1], lines[3]);
 }
 
+TEST(Aria2Output, UnnamedLessonsGetVisibleNamesThatKeepTheirExtension) {
+  // Two lessons without a name and with the same ID, under a template that is only the name.
+  std::vector<LessonRow> rows = {row_with("", 8, "http://v/1.mp4"),
+                                 row_with("", 8, "http://v/2.mp4")};
+  UniquePaths paths;
+  std::vector<std::string> warnings;
+  const HandoffCourse course =
+      prepare_handoff(rows, "1234567", "", only(Quality::kMp4Shd, "{name}.{ext}"), paths, warnings);
+  ASSERT_EQ(course.lessons.size(), 2u);
+  EXPECT_EQ(course.lessons[0].file, "42.mp4");
+  EXPECT_EQ(course.lessons[1].file, "42 (2).mp4");
+}
+
 }  // namespace
 }  // namespace torvane::cli

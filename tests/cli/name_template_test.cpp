@@ -8,8 +8,8 @@
 namespace torvane::cli {
 namespace {
 
-NameFields lesson(std::string name, int index = 7) {
-  return NameFields{"1234567", index, std::move(name), "2200000006", "mp4-shd", "mp4"};
+NameFields lesson(std::string name, int index = 7, std::string lesson_id = "2200000006") {
+  return NameFields{"1234567", index, std::move(name), std::move(lesson_id), "mp4-shd", "mp4"};
 }
 
 TEST(NameTemplate, ExpandsFieldsIntoSafeRelativePaths) {
@@ -51,6 +51,33 @@ TEST(NameTemplate, ExpandsFieldsIntoSafeRelativePaths) {
     EXPECT_EQ(parsed->expand(lesson(c.lesson_name)), c.path);
   }
 
+  // A file name whose stem comes out empty, or would only be dots and spaces, shows the lesson
+  // ID instead, or the lesson number when the ID is no better; its extension stays.
+  const struct {
+    const char* name_template;
+    std::string lesson_name;
+    std::string lesson_id;
+    std::string path;
+  } unnamed[] = {
+      {"{name}.{ext}", "", "2200000006", "2200000006.mp4"},
+      {"{name}", "", "2200000006", "2200000006"},
+      {"{name}.{ext}", "...", "2200000006", "2200000006.mp4"},
+      {"{name} .{ext}", "  ", "2200000006", "2200000006.mp4"},
+      {"{course_id}/{name}.{ext}", "", "2200000006", "1234567/2200000006.mp4"},
+      {"{name}.{ext}", "", "", "7.mp4"},
+      {"{name}.{ext}", "", "..", "7.mp4"},
+      {"{name}.{lesson_id}", "", "", "7"},
+      // A stem that holds something visible is kept as it is.
+      {"{name}.{ext}", ".x", "2200000006", ".x.mp4"},
+  };
+  for (const auto& c : unnamed) {
+    SCOPED_TRACE(c.name_template + std::string(" ") + c.lesson_name);
+    std::string error;
+    const std::optional<NameTemplate> parsed = NameTemplate::parse(c.name_template, error);
+    ASSERT_TRUE(parsed) << error;
+    EXPECT_EQ(parsed->expand(lesson(c.lesson_name, 7, c.lesson_id)), c.path);
+  }
+
   // A name past 255 bytes is cut at a character, keeping its extension.
   std::string error;
   const std::string cut =
@@ -81,6 +108,9 @@ TEST(UniquePaths, TwoLessonsNeverShareAPath) {
   EXPECT_EQ(paths.claim("d/01 a.mp4"), "d/01 a.mp4");      // another folder
   EXPECT_EQ(paths.claim("C/01 a.mp4"), "C/01 a (3).mp4");
   EXPECT_EQ(paths.claim("01 a.mp4"), "01 a.mp4");
+  // Folders are the same whatever the letter case, in any script.
+  EXPECT_EQ(paths.claim("École/a.mp4"), "École/a.mp4");
+  EXPECT_EQ(paths.claim("école/A.mp4"), "école/A (2).mp4");
 }
 
 }  // namespace

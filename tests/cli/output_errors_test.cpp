@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,6 +61,69 @@ TEST(CliOutputErrors, AFailedWriteIsNeverSuccess) {
       EXPECT_EQ(err.str(), c.err);
     }
   }
+}
+
+std::string content_of(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// --output names a file that is replaced once the run is done; a device or a link is another
+// matter.
+class CliOutputFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform_.listening()) << platform_.error();
+    folder_ = std::filesystem::path(::testing::TempDir()) /
+              ("cli-output-file-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directory(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::vector<std::string> course_args(const std::string& output) {
+    return {"--announcement-url",
+            platform_.announcement_url(),
+            "--platform-host",
+            platform_.platform_host(),
+            "--output",
+            output,
+            platform_.course_page_url(tools::kDemoCourseId)};
+  }
+
+  tools::DemoPlatform platform_{{}};
+  std::filesystem::path folder_;
+};
+
+TEST_F(CliOutputFile, AFullDeviceIsReportedWithItsReason) {
+  if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(run_cli(course_args("/dev/full"), out, err, CliContext{}), kExitOutputFailed);
+  EXPECT_EQ(err.str(), "torvane-cli: cannot write /dev/full: No space left on device\n");
+  // Written in place: a device is never replaced by a file.
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+TEST_F(CliOutputFile, ALinkKeepsPointingAtTheFileItNames) {
+  const std::filesystem::path target = folder_ / "lessons.tsv";
+  const std::filesystem::path link = folder_ / "latest.tsv";
+  std::ofstream(target) << "old\n";
+  std::filesystem::create_symlink("lessons.tsv", link);
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(run_cli(course_args(link.string()), out, err, CliContext{}), 0) << err.str();
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(content_of(target).rfind("编号\t课程名", 0), 0u);
+}
+
+TEST_F(CliOutputFile, ANewFileInAFolderThatIsNotThereIsAnError) {
+  const std::string output = (folder_ / "none" / "lessons.tsv").string();
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(run_cli(course_args(output), out, err, CliContext{}), kExitOutputFailed);
+  EXPECT_EQ(err.str().rfind("torvane-cli: cannot write " + output + ": No such file", 0), 0u)
+      << err.str();
 }
 
 TEST(DescriptorOutput, WritesThroughAndRemembersWhyAWriteFailed) {
@@ -110,10 +177,12 @@ struct Exit {
   std::string err;
 };
 
-// Runs the built program with its stdout on `stdout_descriptor` and SIGPIPE ignored or at its
-// default, and waits for it.
-Exit spawn_cli(const std::vector<std::string>& args, int stdout_descriptor, bool ignore_sigpipe) {
-  const std::string err_path = ::testing::TempDir() + "cli_output_errors_stderr.txt";
+std::string stderr_path() { return ::testing::TempDir() + "cli_output_errors_stderr.txt"; }
+
+// Starts the built program with its stdout on `stdout_descriptor` and SIGPIPE ignored or at its
+// default; its stderr goes to `stderr_path()`. -1 when it could not start.
+pid_t start_cli(const std::vector<std::string>& args, int stdout_descriptor, bool ignore_sigpipe) {
+  const std::string err_path = stderr_path();
   std::vector<std::string> argv_strings{TORVANE_CLI_PATH};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -135,21 +204,69 @@ Exit spawn_cli(const std::vector<std::string>& args, int stdout_descriptor, bool
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
-  Exit result;
   pid_t child = 0;
   const int spawned = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
   std::signal(SIGPIPE, previous);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (spawned != 0) {
+  return spawned == 0 ? child : -1;
+}
+
+Exit wait_for_cli(pid_t child) {
+  Exit result;
+  if (child < 0) {
     result.status = -1;
     return result;
   }
   while (::waitpid(child, &result.status, 0) < 0 && errno == EINTR) {
   }
-  std::ifstream err(err_path, std::ios::binary);
+  std::ifstream err(stderr_path(), std::ios::binary);
   result.err.assign(std::istreambuf_iterator<char>(err), {});
   return result;
+}
+
+// Runs the built program as `start_cli` does and waits for it.
+Exit spawn_cli(const std::vector<std::string>& args, int stdout_descriptor, bool ignore_sigpipe) {
+  return wait_for_cli(start_cli(args, stdout_descriptor, ignore_sigpipe));
+}
+
+TEST(BuiltCli, AnInterruptedRunLeavesTheOutputFileAsItWas) {
+  // Slow answers, and a note of each request, so the program is caught in the middle.
+  std::mutex mutex;
+  std::condition_variable changed;
+  int requests = 0;
+  tools::DemoPlatformOptions options;
+  options.latency = std::chrono::milliseconds(50);
+  options.request_log = [&](std::string_view) {
+    const std::lock_guard lock(mutex);
+    ++requests;
+    changed.notify_all();
+  };
+  tools::DemoPlatform platform(std::move(options));
+  ASSERT_TRUE(platform.listening()) << platform.error();
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
+                                       ("cli-interrupted-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string output = (folder / "lessons.tsv").string();
+  std::ofstream(output, std::ios::binary) << "kept\n";
+
+  const int null = ::open("/dev/null", O_WRONLY);
+  const pid_t child = start_cli({"--announcement-url", platform.announcement_url(),
+                                 "--platform-host", platform.platform_host(), "--output", output,
+                                 platform.course_page_url(tools::kDemoCourseId)},
+                                null, false);
+  ::close(null);
+  ASSERT_GT(child, 0);
+  {
+    // The announcement, the outline and a lesson request: the run is under way.
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(20), [&] { return requests >= 3; });
+  }
+  ::kill(child, SIGINT);
+  const Exit exit = wait_for_cli(child);
+  ASSERT_TRUE(WIFSIGNALED(exit.status)) << exit.status << exit.err;
+  EXPECT_EQ(content_of(output), "kept\n");
+  std::filesystem::remove_all(folder);
 }
 
 TEST(BuiltCli, OutputErrorsEndTheProgramWithSevenOrTheSignal) {

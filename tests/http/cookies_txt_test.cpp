@@ -31,6 +31,18 @@ TEST(CookiesTxtTest, ReadsTheLinesBrowsersExport) {
        "# h\tFALSE\t/\tFALSE\t0\tb\t2\r\n",
        {cookie("h", false, "/", false, 0, "a", "1")}},
       {"empty value", "h\tFALSE\t/\tFALSE\t0\ta\t\n", {cookie("h", false, "/", false, 0, "a", "")}},
+      // Exporters that trim the line drop the TAB before an empty value.
+      {"empty value without its TAB",
+       "h\tFALSE\t/\tFALSE\t0\ta\r\nh\tFALSE\t/\tFALSE\t0\tb\t2\n",
+       {cookie("h", false, "/", false, 0, "a", ""), cookie("h", false, "/", false, 0, "b", "2")}},
+      // Browsers keep expiry times in fractions of a second, and some exports show them.
+      {"fractional expiry is cut to whole seconds",
+       "h\tFALSE\t/\tFALSE\t1900000000.734521\ta\t1\n",
+       {cookie("h", false, "/", false, 1900000000, "a", "1")}},
+      // Under a second after 1970 is long past, not a session cookie (0).
+      {"fraction of the first second",
+       "h\tFALSE\t/\tFALSE\t0.5\ta\t1\n",
+       {cookie("h", false, "/", false, 1, "a", "1")}},
       {"UTF-8 value becomes GBK",
        "h\tFALSE\t/\tFALSE\t0\tn\t\xE4\xB8\xAD\n",
        {cookie("h", false, "/", false, 0, "n", "\xD6\xD0")}},
@@ -53,7 +65,7 @@ TEST(CookiesTxtTest, AMalformedLineIsNamedAndNothingIsKept) {
     int line;
     const char* error_holds;
   } cases[] = {
-      {"h\tFALSE\t/\tFALSE\t0\ta\n", 1, "found 6"},
+      {"h\tFALSE\t/\tFALSE\t0\n", 1, "found 5"},
       {"# c\nh\tFALSE\t/\tFALSE\t0\ta\t1\tx\n", 2, "found 8"},
       {"h FALSE / FALSE 0 a 1\n", 1, "found 1"},
       {"h\tyes\t/\tFALSE\t0\ta\t1\n", 1, "TRUE or FALSE"},
@@ -61,6 +73,12 @@ TEST(CookiesTxtTest, AMalformedLineIsNamedAndNothingIsKept) {
       {"h\tFALSE\tpath\tFALSE\t0\ta\t1\n", 1, "path"},
       {"h\tFALSE\t/\tFALSE\tsoon\ta\t1\n", 1, "expiry"},
       {"h\tFALSE\t/\tFALSE\t-5\ta\t1\n", 1, "expiry"},
+      {"h\tFALSE\t/\tFALSE\t-0.5\ta\t1\n", 1, "expiry"},
+      {"h\tFALSE\t/\tFALSE\t.5\ta\t1\n", 1, "expiry"},
+      {"h\tFALSE\t/\tFALSE\t1.5.5\ta\t1\n", 1, "expiry"},
+      {"h\tFALSE\t/\tFALSE\t1.x\ta\t1\n", 1, "expiry"},
+      {"h\tFALSE\t/\tFALSE\t12.\ta\t1\n", 1, "expiry"},
+      {"h\tFALSE\t/\tFALSE\t1e9\ta\t1\n", 1, "expiry"},
       {"h\tFALSE\t/\tFALSE\t99999999999999999999\ta\t1\n", 1, "expiry"},
       {"\tFALSE\t/\tFALSE\t0\ta\t1\n", 1, "domain"},
       {"h\tFALSE\t/\tFALSE\t0\t\t1\n", 1, "no name"},
