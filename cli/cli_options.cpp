@@ -298,8 +298,8 @@ std::string help_text() {
   CLI::App app(
       R"help(Lists the lessons of one or more courses with the addresses of their video files, or hands
 them to a download manager. The course ID is the first run of six or more digits in a page
-address that starts with 1 to 9; an address without one is refused before anything is asked
-of the network.
+address that starts with 1 to 9 and lies whole within the address's first 2083 bytes; an
+address without one is refused before anything is asked of the network.
 
 First the announcement page is read, as the window does at start: when it announces another
 version, or says the tool may not be used, the message goes to stderr and the program ends
@@ -310,7 +310,8 @@ reported on stderr and the others go on.
   describe(app, options, raw);
   app.footer(
       R"help(Page addresses come as arguments and from --batch-file (one a line; blank lines and
-lines starting with '#' are skipped; '-' reads standard input).
+lines starting with '#' are skipped; '-' reads standard input). A batch file is UTF-8, or
+UTF-16 with its byte-order mark; text in another character set is refused.
 
 Cookies: --cookies names a cookies.txt in the Netscape format browsers export ('-' reads
 standard input); they are never taken from an argument. The cookies that match a request
@@ -328,8 +329,13 @@ When the first three lesson requests of a course all fail without reaching the p
 (connection refused, no route, a name that does not resolve), its other lessons are not asked
 for.
 
-Qualities (--quality): flv-hd, flv-sd, flv-shd, mp4-hd, mp4-sd, mp4-shd; default
-mp4-shd,mp4-sd,mp4-hd,flv-shd,flv-sd,flv-hd (超清, 高清, 标清; mp4 first).
+Qualities (--quality): flv-hd, flv-sd, flv-shd, mp4-hd, mp4-sd and mp4-shd, that is three
+qualities, each as flv and as mp4:
+  hd   标清  standard definition, the lowest
+  sd   高清  high definition
+  shd  超清  super high definition, the highest
+The default, mp4-shd,mp4-sd,mp4-hd,flv-shd,flv-sd,flv-hd, tries the highest first and mp4
+before flv.
 
 Formats (UTF-8 without BOM on stdout or --output):
   tsv    a header row with the nine column titles, then one row per lesson: number, name,

@@ -10,6 +10,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/handoff.h"
+#include "cli/input_encoding.h"
 #include "cli/input_text.h"
 #include "cli/lesson_output.h"
 #include "cli/output_file.h"
@@ -256,7 +257,13 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       err << "torvane-cli: --batch-file: " << error << '\n';
       return kExitUsage;
     }
-    for (std::string& address : batch_addresses(*content)) addresses.push_back(std::move(address));
+    const InputText text = decode_input_text(*content);
+    if (text.error_line != 0) {
+      err << "torvane-cli: --batch-file: " << options.batch_file << " line " << text.error_line
+          << ": " << text.error << '\n';
+      return kExitUsage;
+    }
+    for (std::string& address : batch_addresses(text.utf8)) addresses.push_back(std::move(address));
     if (addresses.empty()) {
       err << "torvane-cli: no page address given (the batch file holds none)\n";
       return kExitUsage;

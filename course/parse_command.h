@@ -11,7 +11,8 @@
 
 namespace torvane::course {
 
-// The course ID of a page address: the first run of six or more digits that starts with 1 to 9.
+// The course ID of a page address: the first run of six or more digits that starts with 1 to 9
+// and lies whole within the address's first 2083 bytes.
 std::optional<Text> find_course_id(std::string_view page_address);
 
 // Starts one parse worker per parse command that finds a course ID. The newest worker owns

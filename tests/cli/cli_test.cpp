@@ -253,6 +253,25 @@ TEST_F(CliTest, HelpDocumentsOptionsFormatsAndExitCodes) {
   }
 }
 
+// Each quality name is tied to the platform's own word for it, so that nobody asks for mp4-hd
+// expecting the best of the three.
+TEST_F(CliTest, HelpSaysWhichQualityEachNameIs) {
+  const CliRun r = run({"--help"});
+  std::map<std::string, std::string> word_of_name;
+  for (const std::string& line : lines_of(r.out)) {
+    std::istringstream words(line);
+    std::string name;
+    std::string word;
+    if (line.rfind("  ", 0) == 0 && words >> name >> word) word_of_name[name] = word;
+  }
+  const std::pair<const char*, const char*> cases[] = {
+      {"hd", "标清"}, {"sd", "高清"}, {"shd", "超清"}};
+  for (const auto& [name, word] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(word_of_name[name], word);
+  }
+}
+
 TEST_F(CliTest, VersionPrintsTheNameAndVersion) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--version"}, std::vector<std::string>{"-V"},
@@ -614,6 +633,42 @@ TEST_F(CliTest, ABatchGoesOnPastAFailedCourseAndEndsWithTheWorstCode) {
   EXPECT_NE(lines.back().find("\"number\":4"), std::string::npos) << lines.back();
   EXPECT_NE(r.err.find("no course ID"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("500"), std::string::npos) << r.err;
+}
+
+// A batch file is UTF-8; what Windows editors save as "Unicode" (UTF-16 with its mark) is
+// converted, and text in another character set is refused before the network is asked.
+TEST_F(CliTest, ABatchFileIsReadAsUtf8OrRefusedNamingTheLine) {
+  start();
+  const std::string address = page(tools::kDemoCourseId);
+  const auto referers = [](const std::string& out) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines_of(out)) {
+      if (line.rfind("  referer=", 0) == 0) found.push_back(line.substr(10));
+    }
+    return found;
+  };
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : "# list\r\n" + address + "\r\n") utf16 += {c, '\0'};
+  const TempFile wide(utf16);
+  const CliRun converted = run({"-a", wide.path(), "--format", "aria2"});
+  ASSERT_EQ(converted.code, 0) << converted.err;
+  const std::vector<std::string> wide_referers = referers(converted.out);
+  ASSERT_FALSE(wide_referers.empty());
+  EXPECT_EQ(wide_referers.front(), address);
+
+  input_.str("\xEF\xBB\xBF" + address + "\n");
+  const CliRun marked = run({"-a", "-", "--format", "aria2"});
+  ASSERT_EQ(marked.code, 0) << marked.err;
+  const std::vector<std::string> marked_referers = referers(marked.out);
+  ASSERT_FALSE(marked_referers.empty());
+  EXPECT_EQ(marked_referers.front(), address);
+
+  // "?来源=1" saved in GBK.
+  const TempFile gbk("# list\n" + address + "?\xC0\xB4\xD4\xB4=1\n");
+  const CliRun refused = run({"-a", gbk.path(), "--format", "aria2"});
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find(gbk.path() + " line 2: not UTF-8"), std::string::npos) << refused.err;
 }
 
 TEST_F(CliTest, OutputFileOutlineAddressAndParallelRequests) {

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "course/parse_command.h"
 
@@ -10,7 +11,7 @@ namespace torvane::course {
 namespace {
 
 struct Case {
-  const char* address;
+  std::string address;
   std::optional<std::string> expected;
 };
 
@@ -37,14 +38,24 @@ TEST(FindCourseId, Table) {
   }
 }
 
-// Only an address's first 2083 bytes are searched, however much text the box holds.
-TEST(FindCourseId, LongTextIsSearchedOnlyAtItsStart) {
-  const std::string run_of_digits(20000, '7');
-  const std::optional<std::string> id = find_course_id(run_of_digits);
-  ASSERT_TRUE(id.has_value());
-  EXPECT_EQ(id->size(), 2083u);
-  EXPECT_EQ(find_course_id(std::string(2083, 'x') + "1234567"), std::nullopt);
-  EXPECT_EQ(find_course_id(std::string(2076, 'x') + "1234567"), "1234567");
+// Only an address's first 2083 bytes are searched, however much text the box holds. A run of
+// digits is taken whole or not at all: one that goes on past the limit is left out.
+TEST(FindCourseId, OnlyTheStartOfALongTextIsSearched) {
+  const auto filler = [](std::size_t bytes) { return std::string(bytes, 'x'); };
+  const std::vector<Case> cases = {
+      {filler(2076) + "1234567", "1234567"},               // ends on the last byte searched
+      {filler(2076) + "1234567/89", "1234567"},            // a non-digit follows it
+      {filler(2083) + "1234567", std::nullopt},            // starts past the limit
+      {filler(2075) + "1234567890", std::nullopt},         // would be cut to 12345678
+      {filler(2077) + "1234567", std::nullopt},            // would be cut to 123456
+      {std::string(20000, '7'), std::nullopt},             // a paste of digits only
+      {"1234567/" + filler(2070) + "7654321", "1234567"},  // an earlier run still wins
+      {filler(2060) + "7654321/" + "98765432109876", "7654321"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address.size());
+    EXPECT_EQ(find_course_id(c.address), c.expected);
+  }
 }
 
 }  // namespace
