@@ -98,6 +98,38 @@ bool passed(std::optional<Clock::time_point> deadline) {
   return deadline && Clock::now() >= *deadline;
 }
 
+// The text is the body up to its first zero byte, or the body decoded from the character set
+// it declares, held to the body limit. The body is handed on block by block, and the bytes
+// asked for are built before the text, so a large answer is never held more often than the
+// results need. The initialisation taken for the decoding ends here, before the common exit.
+Text response_text(ResponseBody& received, Bytes* response_bytes, text::RegexObject& regex) {
+  const text::ComInit com;  // held once more around the decoding
+  const std::optional<Text> charset =
+      charset_to_decode(text::before_zero(received.head(kCharsetSearchBytes)), regex);
+  Text response;
+  if (response_bytes != nullptr) {
+    Bytes bytes = received.take_bytes();
+    if (charset) {
+      BodyDecoder decoder(*charset, kMaxResponseBytes);
+      decoder.reserve(bytes.size());
+      decoder.add(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      response = decoder.finish();
+    } else {
+      response = text::text_from_bytes(bytes);
+    }
+    *response_bytes = std::move(bytes);
+  } else if (charset) {
+    BodyDecoder decoder(*charset, kMaxResponseBytes);
+    decoder.reserve(received.size());
+    received.drain([&decoder](std::string_view block) { decoder.add(block); });
+    response = decoder.finish();
+  } else {
+    response = received.take_text();
+  }
+  text::process_pending_events();
+  return response;
+}
+
 // The request itself; with a deadline, every wait is cut to the time left before it.
 Text run_request(WinHttpApi& api, std::string_view url, int method, std::string_view body,
                  Text* cookie_jar, Text* new_cookies, std::string_view extra_headers,
@@ -287,34 +319,7 @@ Text run_request(WinHttpApi& api, std::string_view url, int method, std::string_
   if (cookies_added) cookies.resize(cookies.size() > 2 ? cookies.size() - 2 : 0);
   if (cookie_jar != nullptr) (void)merge_cookies(*cookie_jar, cookies);
 
-  // The text is the body up to its first zero byte, or the body decoded from the character
-  // set it declares. The body is handed on block by block, and the bytes asked for are built
-  // before the text, so a large answer is never held more often than the results need.
-  const text::ComInit com;  // held once more around the decoding
-  const std::optional<Text> charset =
-      charset_to_decode(text::before_zero(received.head(kCharsetSearchBytes)), regex);
-  Text response;
-  if (response_bytes != nullptr) {
-    Bytes bytes = received.take_bytes();
-    if (charset) {
-      BodyDecoder decoder(*charset);
-      decoder.reserve(bytes.size());
-      decoder.add(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-      response = decoder.finish();
-    } else {
-      response = text::text_from_bytes(bytes);
-    }
-    *response_bytes = std::move(bytes);
-  } else if (charset) {
-    BodyDecoder decoder(*charset);
-    decoder.reserve(received.size());
-    received.drain([&decoder](std::string_view block) { decoder.add(block); });
-    response = decoder.finish();
-  } else {
-    response = received.take_text();
-  }
-  text::process_pending_events();
-
+  Text response = response_text(received, response_bytes, regex);
   return finish(std::move(response));
 }
 

@@ -163,15 +163,30 @@ std::optional<std::size_t> read_literal(std::u16string_view body, bool lenient, 
   return i;
 }
 
+// True when a unit converts to GBK alone as it does beside its neighbours: no combining mark
+// that may join the character before it, and no half of a surrogate pair.
+bool converts_alone_as_together(char16_t unit) {
+  return unit < 0x300 || (unit >= 0x3400 && unit < 0xA000) || (unit >= 0xAC00 && unit < 0xD800);
+}
+
 // ECMAScript unescape of `text`, appended to `out`. When `more` is true the text goes on, so a
-// "%" too near the end to be judged is left unread. Gives the number of units read.
-std::size_t unescape_part(std::u16string_view text, bool more, std::u16string& out) {
+// "%" too near the end to be judged is left unread. With `alone` given, it gets one flag per
+// unit appended: 1 for a unit that an escape gave and that would convert differently beside
+// its neighbours, 0 for every other. Gives the number of units read.
+std::size_t unescape_part(std::u16string_view text, bool more, std::u16string& out,
+                          std::string* alone = nullptr) {
   const std::size_t n = text.size();
+  const auto append_escaped = [&out, alone](long value) {
+    const auto unit = static_cast<char16_t>(value);
+    out.push_back(unit);
+    if (alone != nullptr) alone->push_back(converts_alone_as_together(unit) ? 0 : 1);
+  };
   std::size_t i = 0;
   while (i < n) {
     const std::size_t percent = text.find(u'%', i);
     const std::size_t plain_end = percent == std::u16string_view::npos ? n : percent;
     out.append(text.substr(i, plain_end - i));
+    if (alone != nullptr) alone->append(plain_end - i, 0);
     i = plain_end;
     if (i == n) {
       break;
@@ -181,13 +196,14 @@ std::size_t unescape_part(std::u16string_view text, bool more, std::u16string& o
     }
     long value = -1;
     if (i + 1 < n && text[i + 1] == u'u' && (value = hex_number(text, i + 2, 4)) >= 0) {
-      out.push_back(static_cast<char16_t>(value));
+      append_escaped(value);
       i += 6;
     } else if ((value = hex_number(text, i + 1, 2)) >= 0) {
-      out.push_back(static_cast<char16_t>(value));
+      append_escaped(value);
       i += 3;
     } else {
       out.push_back(u'%');
+      if (alone != nullptr) alone->push_back(0);
       ++i;
     }
   }
@@ -349,9 +365,7 @@ StretchEnd find_stretch_end(std::string_view text, std::size_t from, bool from_i
 // line-break placeholder "{$}" spans `at`.
 bool conversion_may_cut_at(std::u16string_view units, std::size_t at) {
   const char16_t unit = units[at];
-  const bool stands_alone =
-      unit < 0x300 || (unit >= 0x3400 && unit < 0xA000) || (unit >= 0xAC00 && unit < 0xD800);
-  if (!stands_alone) {
+  if (!converts_alone_as_together(unit)) {
     return false;
   }
   if (unit == u'$') {
@@ -364,25 +378,64 @@ bool conversion_may_cut_at(std::u16string_view units, std::size_t at) {
 }
 
 // How many of `units` may be converted now; the rest waits for what follows. A long run
-// without a place to cut waits whole, so the search looks only at the last few units.
-std::size_t convertible_units(std::u16string_view units, bool more) {
+// without a place to cut waits whole, so the search looks only at the last few units. A unit
+// flagged in `alone` converts by itself, so the conversion may always cut on either side of it.
+std::size_t convertible_units(std::u16string_view units, std::string_view alone, bool more) {
   if (!more) {
     return units.size();
   }
   constexpr std::size_t kLookBack = 64;
   const std::size_t lowest = units.size() > kLookBack ? units.size() - kLookBack : 1;
   for (std::size_t at = units.size(); at-- > lowest;) {
-    if (conversion_may_cut_at(units, at)) {
+    const bool beside_alone = !alone.empty() && (alone[at] != 0 || alone[at - 1] != 0);
+    if (beside_alone || conversion_may_cut_at(units, at)) {
       return at;
     }
   }
   return 0;
 }
 
+// `units` in GBK, each unit flagged in `alone` converted by itself and the runs between them
+// together.
+Text convert_each_alone(std::u16string_view units, std::string_view alone) {
+  Text out;
+  std::size_t run = 0;
+  for (std::size_t at = 0; at < units.size(); ++at) {
+    if (alone[at] == 0) {
+      continue;
+    }
+    out += u16_to_ansi(units.substr(run, at - run));
+    out += u16_to_ansi(units.substr(at, 1));
+    run = at + 1;
+  }
+  out += u16_to_ansi(units.substr(run));
+  return out;
+}
+
+// Removes the zero units of `units`, and their flags from `flags` when it holds any.
+void drop_zeros(std::u16string& units, std::string& flags) {
+  if (flags.empty()) {
+    std::erase(units, u'\0');
+    return;
+  }
+  std::size_t kept = 0;
+  for (std::size_t at = 0; at < units.size(); ++at) {
+    if (units[at] == u'\0') continue;
+    units[kept] = units[at];
+    flags[kept] = flags[at];
+    ++kept;
+  }
+  units.resize(kept);
+  flags.resize(kept);
+}
+
 struct Steps {
   bool protect;   // the protection of the script route before reading, undone after
   bool lenient;   // read escapes leniently instead of failing
   bool unescape;  // apply ECMAScript unescape to the literal's value
+  // Each percent escape converts to GBK by itself, as the fallback decoder converts them;
+  // otherwise the decoded text converts as a whole, as the script route's result does.
+  bool each_escape_alone = false;
 };
 
 // Runs the chosen steps over `text` stretch by stretch and converts the result to GBK. Nothing
@@ -397,6 +450,7 @@ std::optional<Text> decode_in_pieces(std::string_view text, Steps steps) {
   std::u16string literal;  // units not yet read as the literal
   std::u16string value;    // the literal's value not yet unescaped
   std::u16string decoded;  // decoded units not yet converted
+  std::string alone;       // per unit of `decoded`, when escapes convert alone: 1 if it does
   Text converted;          // converted bytes not yet restored
   bool inside_character = false;
   for (std::size_t pos = 0; pos < text.size();) {
@@ -418,19 +472,24 @@ std::optional<Text> decode_in_pieces(std::string_view text, Steps steps) {
     }
     literal.erase(0, *read);
     if (steps.unescape) {
-      value.erase(0, unescape_part(value, more, decoded));
+      value.erase(0,
+                  unescape_part(value, more, decoded, steps.each_escape_alone ? &alone : nullptr));
     }
 
-    std::erase(decoded, u'\0');
-    const std::size_t ready = convertible_units(decoded, more);
+    drop_zeros(decoded, alone);
+    const std::size_t ready = convertible_units(decoded, alone, more);
+    const std::u16string_view ready_units = std::u16string_view(decoded).substr(0, ready);
+    const Text ready_text =
+        alone.empty() ? u16_to_ansi(ready_units) : convert_each_alone(ready_units, alone);
     if (steps.protect) {
       // The text rules' reading of the converted bytes goes on from one stretch to the next.
-      converted += u16_to_ansi(std::u16string_view(decoded).substr(0, ready));
+      converted += ready_text;
       converted.erase(0, restore(converted, more, out));
     } else {
-      out += u16_to_ansi(std::u16string_view(decoded).substr(0, ready));
+      out += ready_text;
     }
     decoded.erase(0, ready);
+    if (!alone.empty()) alone.erase(0, ready);
     process_pending_events();
   }
   return out;
@@ -454,7 +513,9 @@ std::u16string ecma_unescape(std::u16string_view text) {
 }
 
 Text percent_unescape(std::string_view prepared) {
-  return decode_in_pieces(prepared, {.protect = false, .lenient = true, .unescape = true})
+  return decode_in_pieces(
+             prepared,
+             {.protect = false, .lenient = true, .unescape = true, .each_escape_alone = true})
       .value_or(Text());
 }
 
@@ -479,7 +540,8 @@ Text unescape_unicode(std::string_view text) {
   }
   // The fallback reads the same protected text leniently; it only runs when the script route
   // gave nothing, since otherwise its result would be thrown away.
-  return decode_in_pieces(text, {.protect = true, .lenient = true, .unescape = true})
+  return decode_in_pieces(
+             text, {.protect = true, .lenient = true, .unescape = true, .each_escape_alone = true})
       .value_or(Text());
 }
 

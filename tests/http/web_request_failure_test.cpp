@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "http/web_request.h"
 #include "tests/http/injecting_win_http.h"
@@ -143,6 +145,39 @@ TEST(WebRequestFailures, WithoutFailuresTheSameCallSucceeds) {
   EXPECT_EQ(outs.location, "/next");
   EXPECT_EQ(api.opened(), 3);
   EXPECT_TRUE(api.all_closed());
+}
+
+// The init depth at each point where the window was let process its events.
+std::vector<int> depths_seen;
+void record_depth() { depths_seen.push_back(text::com_init_depth()); }
+
+// The call holds one initialisation throughout and one more only around the decoding, so the
+// window is let run at one level deeper than the caller after each header line and on the way
+// out, and two deeper only at the end of the decoding.
+TEST(WebRequestFailures, EventsRunAtTheInitDepthOfTheirStep) {
+  const struct {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"plain text", "body"},
+      {"a declared character set", "<meta charset=utf-8>\xE4\xB8\xAD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(ScriptedReply{http_response("HTTP/1.1 200 OK", "X-A: 1\r\n", c.body)});
+    InjectingWinHttp api;
+    const int depth = text::com_init_depth();
+    depths_seen.clear();
+    text::set_pending_events_hook(&record_depth);
+    const Text result = web_request(api, server.url("/"));
+    text::set_pending_events_hook(nullptr);
+    EXPECT_FALSE(result.empty());
+    ASSERT_GE(depths_seen.size(), 3u);
+    EXPECT_EQ(depths_seen.front(), depth + 1);                  // the first header line
+    EXPECT_EQ(depths_seen.back(), depth + 1);                   // the way out
+    EXPECT_EQ(depths_seen[depths_seen.size() - 2], depth + 2);  // the end of the decoding
+    EXPECT_EQ(std::count(depths_seen.begin(), depths_seen.end(), depth + 2), 1);
+  }
 }
 
 TEST(WebRequestFailures, AnUncrackableUrlFailsWith701) {

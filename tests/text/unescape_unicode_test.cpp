@@ -183,6 +183,31 @@ TEST(PercentUnescape, ReadsEscapesLeniently) {
   }
 }
 
+// Each escape converts on its own: the two halves of a surrogate pair are two characters GBK
+// lacks, and a combining mark does not merge into the letter before it. Escapes that convert
+// alone as they would together (CJK, ASCII) are unchanged by this.
+TEST(PercentUnescape, EachEscapeConvertsAlone) {
+  const Case cases[] = {
+      {"surrogate pair", "%uD83D%uDE00", "??"},
+      {"surrogate pair inside text", "a%uD83D%uDE00b", "a??b"},
+      {"combining mark after a letter", "e%u0301", "e?"},
+      {"combining mark after an escaped letter", "%u0065%u0301", "e?"},
+      {"CJK escapes in a run", "%u7B2C%u4E00%u8BFE", std::string(kLessonOne)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(percent_unescape(c.input), c.expected);
+  }
+  // The same on the fallback route of the whole decoding (a bare LF stops the script route),
+  // also where the escapes fall on either side of the stretches a long text is read in.
+  EXPECT_EQ(unescape_unicode("\\uD83D\\uDE00\ne\\u0301"), "??\ne?");
+  std::string long_text(32 * 1024 - 3, 'x');
+  long_text += "%uD83D%uDE00e%u0301\n";
+  const Text decoded = unescape_unicode(long_text);
+  ASSERT_EQ(decoded.size(), 32 * 1024 - 3 + 5);
+  EXPECT_EQ(decoded.substr(32 * 1024 - 4), "x??e?\n");
+}
+
 TEST(DecodeJsStringEscapes, Table) {
   const Case cases[] = {
       {"address with escaped slashes", "http:\\/\\/v.host\\/a.mp4", "http://v.host/a.mp4"},
