@@ -177,7 +177,13 @@ DemoAnswer DemoSite::respond_video(const HttpRequest& request, bool honour_range
 std::string DemoSite::respond_raw(std::string_view raw) const {
   const auto request = parse_http_request(raw);
   if (!request) return serialize_response(bad_request_page());
-  return serialize_response(respond(*request), request->method == "HEAD");
+  if (request->method == "HEAD") {
+    // Only the length of a video is needed, not its bytes.
+    const DemoAnswer head = answer(*request);
+    return serialize_response_head(head.response, head.video ? head.video->length
+                                                             : head.response.body.size());
+  }
+  return serialize_response(respond(*request));
 }
 
 }  // namespace torvane::tools
