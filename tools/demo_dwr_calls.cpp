@@ -81,11 +81,16 @@ std::optional<std::string_view> typed_value(std::string_view param, std::string_
 
 }  // namespace
 
+std::string video_path(std::string_view course_id, std::int64_t lesson_id, VideoKind kind) {
+  return "/video/" + std::string(course_id) + "/" + std::to_string(lesson_id) + "/" +
+         std::string(video_kind_name(kind)) + "." + std::string(video_extension(kind));
+}
+
 std::string video_address(std::string_view base_url, std::string_view course_id,
-                          std::int64_t lesson_id, VideoKind kind) {
-  return std::string(base_url) + "/video/" + std::string(course_id) + "/" +
-         std::to_string(lesson_id) + "/" + std::string(video_kind_name(kind)) + "." +
-         std::string(video_extension(kind));
+                          std::int64_t lesson_id, VideoKind kind,
+                          const VideoAddressSigner* signer) {
+  const std::string path = video_path(course_id, lesson_id, kind);
+  return std::string(base_url) + path + (signer ? signer->query_for(path) : std::string());
 }
 
 std::string outline_reply(const DemoCourse& course, std::string_view batch_id,
@@ -121,7 +126,8 @@ std::string outline_reply(const DemoCourse& course, std::string_view batch_id,
 
 std::string lesson_reply(const DemoLesson& lesson, std::string_view course_id,
                          std::string_view base_url, std::string_view batch_id,
-                         std::string_view call_id, LineEnding ending) {
+                         std::string_view call_id, LineEnding ending,
+                         const VideoAddressSigner* signer) {
   DwrReplyWriter writer;
   const DwrVar bean = writer.add_bean("LessonVideo");
   writer.set_property(bean, "duration", DwrValue::number(lesson.duration_seconds));
@@ -129,10 +135,11 @@ std::string lesson_reply(const DemoLesson& lesson, std::string_view course_id,
   writer.set_property(bean, "name", DwrValue::string(lesson.name));
   for (int k = 0; k < kVideoKindCount; ++k) {
     const auto kind = static_cast<VideoKind>(k);
-    writer.set_property(bean, video_property_name(kind),
-                        lesson.has_video[static_cast<std::size_t>(k)]
-                            ? DwrValue::string(video_address(base_url, course_id, lesson.id, kind))
-                            : DwrValue::null());
+    writer.set_property(
+        bean, video_property_name(kind),
+        lesson.has_video[static_cast<std::size_t>(k)]
+            ? DwrValue::string(video_address(base_url, course_id, lesson.id, kind, signer))
+            : DwrValue::null());
   }
   return writer.callback_reply(batch_id, call_id, DwrValue::var(bean), ending);
 }
@@ -157,7 +164,7 @@ HttpResponse answer_outline_call(std::string_view body, LineEnding ending) {
 }
 
 HttpResponse answer_lesson_call(std::string_view body, std::string_view base_url, LineEnding ending,
-                                bool signed_in) {
+                                bool signed_in, const VideoAddressSigner* signer) {
   std::string reply;
   const auto call = read_plain_call(body, "LessonLearnBean", "getVideoLearnInfo", ending, reply);
   if (!call) return script_response(std::move(reply));
@@ -175,7 +182,7 @@ HttpResponse answer_lesson_call(std::string_view body, std::string_view base_url
   }
   if (DemoCourse::needs_sign_in(*course_id) && !signed_in) lesson->has_video.fill(false);
   return script_response(
-      lesson_reply(*lesson, *course_id, base_url, call->batch_id, call->call_id, ending));
+      lesson_reply(*lesson, *course_id, base_url, call->batch_id, call->call_id, ending, signer));
 }
 
 }  // namespace torvane::tools

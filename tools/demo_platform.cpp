@@ -35,11 +35,13 @@ struct DemoPlatform::Impl {
   std::condition_variable changed;
   std::optional<DemoSite> site;  // set once the port is known
   bool stopping = false;
-  std::mutex log_mutex;  // one log line at a time
+  std::uint64_t faults_left = 0;  // guarded by `mutex`; used when `video_fault_count` is set
+  std::mutex log_mutex;           // one log line at a time
   // Last member: destroyed first, so no handler outlives the state above.
   std::unique_ptr<LoopbackServer> server;
 
   void serve(Connection& connection);
+  VideoFault take_fault();
   void log(std::string line) {
     if (!options.request_log) return;
     // The line quotes the request's target and parameters: control characters from the network
@@ -69,21 +71,40 @@ void DemoPlatform::Impl::serve(Connection& connection) {
     }
   }
   const auto request = parse_http_request(*raw);
-  std::string bytes;
-  std::string line;
   if (!request) {
-    bytes = serialize_response(bad_request_page());
-    line = "(malformed request) -> 400";
-  } else {
-    const HttpResponse response = current->respond(*request);
-    bytes = serialize_response(response, request->method == "HEAD");
-    line = request->method + " " + request->target;
-    if (request->method == "POST") line += describe_call(*request);
-    line += " -> " + std::to_string(response.status) + " (" + std::to_string(response.body.size()) +
-            " bytes)";
+    log("(malformed request) -> 400");
+    connection.write(serialize_response(bad_request_page()));
+    return;
   }
+  const bool head_only = request->method == "HEAD";
+  DemoAnswer answer = current->answer(*request);
+  VideoFault fault = VideoFault::none;
+  if (answer.video && !head_only) {
+    fault = take_fault();
+    if (fault == VideoFault::ignore_range) answer = current->answer(*request, false);
+  }
+  const HttpResponse& response = answer.response;
+  const std::uint64_t length = answer.video ? answer.video->length : response.body.size();
+  std::string line = request->method + " " + request->target;
+  if (request->method == "POST") line += describe_call(*request);
+  line += " -> " + std::to_string(response.status) + " (" + std::to_string(length) + " bytes)";
+  if (fault != VideoFault::none) line += " [" + std::string(video_fault_name(fault)) + "]";
   log(std::move(line));
-  connection.write(bytes);
+  if (!answer.video || head_only) {
+    connection.write(head_only ? serialize_response_head(response, length)
+                               : serialize_response(response));
+    return;
+  }
+  stream_video(connection, serialize_response_head(response, length), *answer.video,
+               {options.rate, fault});
+}
+
+VideoFault DemoPlatform::Impl::take_fault() {
+  if (!options.video_fault_count) return options.video_fault;
+  std::lock_guard lock(mutex);
+  if (faults_left == 0) return VideoFault::none;
+  --faults_left;
+  return options.video_fault;
 }
 
 DemoPlatform::DemoPlatform(DemoPlatformOptions options) : impl_(new Impl) {
@@ -95,8 +116,12 @@ DemoPlatform::DemoPlatform(DemoPlatformOptions options) : impl_(new Impl) {
   DemoSiteOptions site_options;
   site_options.line_ending = impl_->options.line_ending;
   site_options.announcement = impl_->options.announcement;
+  site_options.video_size = impl_->options.video_size;
+  site_options.address_ttl_seconds = impl_->options.address_ttl_seconds;
+  site_options.clock = impl_->options.clock;
   {
     std::lock_guard lock(impl_->mutex);
+    impl_->faults_left = impl_->options.video_fault_count.value_or(0);
     impl_->site.emplace(std::move(site_options), impl_->server->port());
   }
   impl_->changed.notify_all();

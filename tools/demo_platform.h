@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "tools/demo_pages.h"
 #include "tools/dwr_writer.h"
+#include "tools/video_address_signer.h"
+#include "tools/video_stream.h"
 
 namespace torvane::tools {
 
@@ -18,6 +21,16 @@ struct DemoPlatformOptions {
   LineEnding line_ending = LineEnding::lf;
   std::chrono::milliseconds latency{0};  // waited before every answer
   AnnouncementOptions announcement;
+  // Every video this many bytes of tools/demo_video_bytes.h; nothing: the few-bytes fake video.
+  std::optional<std::uint64_t> video_size;
+  std::uint64_t rate = 0;  // above 0: the bytes per second of each connection's video body
+  // Above 0: the lesson answers' video addresses expire this many seconds later (then 403).
+  std::int64_t address_ttl_seconds = 0;
+  UnixClock clock = system_unix_clock();  // the time addresses expire in
+  // How video requests misbehave: the first `video_fault_count` of them (nothing: all of them)
+  // that get a video body, counted over the platform's life.
+  VideoFault video_fault = VideoFault::none;
+  std::optional<std::uint64_t> video_fault_count;
   // Receives one line per request, from the connection threads one at a time. Empty: no log.
   std::function<void(std::string_view line)> request_log;
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "tools/byte_count.h"
 #include "tools/byte_streams.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
@@ -30,12 +31,22 @@ Options:
   --unusable             the announcement page says the tool may not be used
   --tags-twice           every announcement field a second time, with other values
   --notice-line-breaks   the announcement's notice holds /n line breaks
+  --video-size BYTES     every video is BYTES deterministic bytes (suffix K, M or G for KiB,
+                         MiB, GiB), served with Range support; default: a few bytes each
+  --rate BYTES           send each connection's video at most BYTES per second (K, M, G)
+  --address-ttl SECONDS  video addresses expire SECONDS after the lesson answer gives them;
+                         an expired or altered address gets 403 (ask the lesson again)
+  --video-fault F        video requests misbehave: cut (close after half the body),
+                         ignore-range (200 with the whole body), stall (half the body, then
+                         silence), short-body (close 1 KiB before the announced length)
+  --video-fault-count N  only the first N video requests misbehave (default: all)
   --help                 show this text and exit
 
 Pages:
   /                      start page with demo course addresses
   /announcement.html     the announcement page
   /courses/<id>          a course page (any ID of six or more digits)
+  /video/<course>/<lesson>/<quality>.<ext>   a video, as the lesson answer gives its address
   POST /dwr/call/plaincall/PlanNewBean.getPlanCourseDetail.dwr      course outline
   POST /dwr/call/plaincall/LessonLearnBean.getVideoLearnInfo.dwr    lesson video addresses
 
@@ -57,6 +68,9 @@ std::optional<long> parse_number(std::string_view text, long max) {
   if (value > max) return std::nullopt;
   return value;
 }
+
+// Sizes up to 1 PiB: far past any test, and clear of 64-bit overflow.
+constexpr std::uint64_t kMaxByteCount = std::uint64_t{1} << 50;
 
 int usage_error(const std::string& message) {
   std::cerr << "torvane-demo-platform: " << message << "\n"
@@ -108,6 +122,37 @@ int main(int argc, char** argv) {
       options.announcement.tags_twice = true;
     } else if (arg == "--notice-line-breaks") {
       options.announcement.notice_line_breaks = true;
+    } else if (arg == "--video-size" || arg == "--rate") {
+      const auto text = value();
+      const auto bytes =
+          text ? torvane::tools::parse_byte_count(*text, kMaxByteCount) : std::nullopt;
+      if (!bytes) {
+        return usage_error(std::string(arg) + " needs a number of bytes above 0, e.g. 64M");
+      }
+      if (arg == "--rate") {
+        options.rate = *bytes;
+      } else {
+        options.video_size = *bytes;
+      }
+    } else if (arg == "--address-ttl") {
+      const auto text = value();
+      const auto seconds = text ? parse_number(*text, 100'000'000) : std::nullopt;
+      if (!seconds || *seconds == 0) {
+        return usage_error("--address-ttl needs a number of seconds from 1 to 100000000");
+      }
+      options.address_ttl_seconds = *seconds;
+    } else if (arg == "--video-fault") {
+      const auto text = value();
+      const auto fault = text ? torvane::tools::parse_video_fault(*text) : std::nullopt;
+      if (!fault || *fault == torvane::tools::VideoFault::none) {
+        return usage_error("--video-fault needs cut, ignore-range, stall or short-body");
+      }
+      options.video_fault = *fault;
+    } else if (arg == "--video-fault-count") {
+      const auto text = value();
+      const auto count = text ? parse_number(*text, 100'000'000) : std::nullopt;
+      if (!count) return usage_error("--video-fault-count needs a number from 0 to 100000000");
+      options.video_fault_count = static_cast<std::uint64_t>(*count);
     } else {
       return usage_error("unknown argument '" + std::string(arg) + "'");
     }

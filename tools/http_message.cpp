@@ -67,6 +67,8 @@ std::string_view reason_phrase(int status) {
   switch (status) {
     case 200:
       return "OK";
+    case 206:
+      return "Partial Content";
     case 400:
       return "Bad Request";
     case 403:
@@ -75,6 +77,8 @@ std::string_view reason_phrase(int status) {
       return "Not Found";
     case 405:
       return "Method Not Allowed";
+    case 416:
+      return "Range Not Satisfiable";
     case 500:
       return "Internal Server Error";
     default:
@@ -178,16 +182,21 @@ std::optional<std::int64_t> parse_int64(std::string_view text) {
   return value;
 }
 
-std::string serialize_response(const HttpResponse& response, bool head_only) {
+std::string serialize_response_head(const HttpResponse& response, std::uint64_t content_length) {
   std::string out = "HTTP/1.1 " + std::to_string(response.status) + " ";
   out += reason_phrase(response.status);
   out += "\r\nContent-Type: " + response.content_type;
-  out += "\r\nContent-Length: " + std::to_string(response.body.size());
+  out += "\r\nContent-Length: " + std::to_string(content_length);
   out += "\r\nConnection: close\r\n";
   for (const auto& [name, value] : response.extra_headers) {
     out += name + ": " + value + "\r\n";
   }
   out += "\r\n";
+  return out;
+}
+
+std::string serialize_response(const HttpResponse& response, bool head_only) {
+  std::string out = serialize_response_head(response, response.body.size());
   if (!head_only) out += response.body;
   return out;
 }

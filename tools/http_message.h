@@ -52,4 +52,7 @@ struct HttpResponse {
 // extra headers, a blank line and the body. A HEAD answer carries no body.
 std::string serialize_response(const HttpResponse& response, bool head_only = false);
 
+// The head alone, up to and with the blank line, for a body of `content_length` bytes sent apart.
+std::string serialize_response_head(const HttpResponse& response, std::uint64_t content_length);
+
 }  // namespace torvane::tools

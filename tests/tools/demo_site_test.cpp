@@ -205,7 +205,9 @@ TEST_F(DemoSiteTest, OutlineReplyHasTheServersShape) {
 }
 
 TEST(DemoSite, LineEndingOptionChangesHeadAndLastLine) {
-  const DemoSite site(DemoSiteOptions{LineEnding::crlf, {}}, kPort);
+  DemoSiteOptions options;
+  options.line_ending = LineEnding::crlf;
+  const DemoSite site(options, kPort);
   const std::string body = site.respond(post(kOutlinePath, outline_body(kDemoCourseId))).body;
   EXPECT_EQ(body.rfind("throw 'allowScriptTagRemoting is false.';\r\n//#DWR-INSERT\r\n"
                        "//#DWR-REPLY\r\nvar s0=",
@@ -405,7 +407,9 @@ TEST(DemoSiteAnnouncement, ServesTheVariants) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const DemoSite site(DemoSiteOptions{LineEnding::lf, c.options}, kPort);
+    DemoSiteOptions options;
+    options.announcement = c.options;
+    const DemoSite site(options, kPort);
     const HttpResponse response = site.respond(get("/announcement.html"));
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.content_type, "text/html; charset=utf-8");
