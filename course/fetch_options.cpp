@@ -101,21 +101,28 @@ CallResult send_platform_call(std::string_view url, std::string_view body,
   for (;;) {
     ++result.attempts;
     result.status_text.clear();
+    // An answer that ran into the body limit would run into it again on every try.
+    bool hit_limit = false;
     if (options.cookies == nullptr) {
-      result.answer = http::web_request(url, http::kPost, body, nullptr, nullptr, {}, nullptr,
-                                        false, {}, {}, proxy.address, proxy.user, proxy.password,
-                                        options.timeout_seconds, nullptr, &result.status_text);
+      result.answer =
+          http::web_request(url, http::kPost, body, nullptr, nullptr, {}, nullptr, false, {}, {},
+                            proxy.address, proxy.user, proxy.password, options.timeout_seconds,
+                            nullptr, &result.status_text, nullptr, &hit_limit);
     } else {
       Text jar = options.cookies->jar_for(url);
       Text set_now;
-      result.answer = http::web_request(url, http::kPost, body, &jar, &set_now, {}, nullptr, false,
-                                        {}, {}, proxy.address, proxy.user, proxy.password,
-                                        options.timeout_seconds, nullptr, &result.status_text);
+      result.answer =
+          http::web_request(url, http::kPost, body, &jar, &set_now, {}, nullptr, false, {}, {},
+                            proxy.address, proxy.user, proxy.password, options.timeout_seconds,
+                            nullptr, &result.status_text, nullptr, &hit_limit);
       options.cookies->absorb(url, set_now);
     }
-    if (result.attempts > options.retries || !is_retryable_status(result.status_text)) {
+    if (hit_limit || result.attempts > options.retries ||
+        !is_retryable_status(result.status_text)) {
       return result;
     }
+    // The answer of a failed try is let go before the next one, not held while it runs.
+    Text().swap(result.answer);
     std::this_thread::sleep_for(back_off(options.retry_delay, result.attempts));
   }
 }

@@ -73,7 +73,8 @@ bool is_unreachable_status(std::string_view status_text);
 // error (5xx) or "too many requests" (429).
 bool is_retryable_status(std::string_view status_text);
 
-// One POST of `body` to `url` with the options' jar, proxy, time-out and retries.
+// One POST of `body` to `url` with the options' jar, proxy, time-out and retries. An answer
+// that went on past the request engine's body limit is final, however many retries are left.
 CallResult send_platform_call(std::string_view url, std::string_view body,
                               const FetchOptions& options);
 

@@ -23,29 +23,18 @@ constexpr long kSearchedBytes = 1024;
 // The size of one piece of conversion.
 constexpr std::size_t kPiece = 1 << 20;
 
-// The name in lower case without '-', '_' and spaces, so "UTF-8", "utf8" and "Utf_8" compare.
-std::string plain_name(std::string_view name) {
-  std::string plain;
-  for (const char c : name) {
-    if (c == '-' || c == '_' || c == ' ') continue;
-    plain += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  return plain;
-}
+bool is_first_half(char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
 
-// Character sets without shift states in which no byte below '0' is ever part of a longer
-// character, valid or broken: single-byte sets and the ASCII-based double-byte ones (their
-// trailing bytes are '@' or above). A piece may end before any such byte. GB18030 is not
-// among them: its four-byte characters hold digits, and ICU lets a broken one take in a byte
-// below them.
-bool cuts_below_digits(const std::string& plain) {
-  static constexpr std::string_view kNames[] = {
-      "gbk",   "gb2312", "big5",  "big5hkscs", "shiftjis", "sjis",  "windows31j",
-      "cp932", "eucjp",  "euckr", "euccn",     "usascii",  "ascii", "latin1"};
-  static constexpr std::string_view kFamilies[] = {"iso8859", "windows125", "cp125", "koi8"};
-  return std::find(std::begin(kNames), std::end(kNames), plain) != std::end(kNames) ||
-         std::any_of(std::begin(kFamilies), std::end(kFamilies),
-                     [&plain](std::string_view family) { return plain.starts_with(family); });
+// The length of the longest start of `gbk` that ends between characters and holds at most
+// `room` bytes. Text from the converter is well formed: 0x81 to 0xFE lead a pair.
+std::size_t whole_characters_within(std::string_view gbk, std::size_t room) {
+  std::size_t end = 0;
+  while (end < gbk.size()) {
+    const std::size_t width = static_cast<unsigned char>(gbk[end]) >= 0x81 ? 2 : 1;
+    if (end + width > room) break;
+    end += width;
+  }
+  return std::min(end, gbk.size());
 }
 
 }  // namespace
@@ -60,71 +49,58 @@ std::optional<Text> charset_to_decode(std::string_view text, text::RegexObject& 
   return name;
 }
 
-BodyDecoder::BodyDecoder(Text charset) : charset_(std::move(charset)) {
-  const std::string plain = plain_name(charset_);
-  // Where the platform's converters cannot resume at a cut, the body converts whole.
-  cuts_ = !text::charset_converts_in_pieces() ? Cuts::kNone
-          : plain == "utf8"                   ? Cuts::kUtf8
-          : cuts_below_digits(plain)          ? Cuts::kBelowDigits
-                                              : Cuts::kNone;
-}
-
-bool BodyDecoder::starts_character(unsigned char byte) const {
-  return cuts_ == Cuts::kUtf8 ? (byte & 0xC0) != 0x80 : byte < '0';
-}
+BodyDecoder::BodyDecoder(Text charset, std::size_t max_text)
+    : decoder_(text::CharsetDecoder::open(charset)), max_text_(max_text) {}
 
 void BodyDecoder::add(std::string_view bytes) {
-  if (cuts_ == Cuts::kNone) {
-    if (!ended_) carry_.append(bytes);
-    return;
-  }
   while (!bytes.empty() && !ended_) {
-    // The last place within one piece's length where a character begins; the end of the bytes
-    // is no such place, since the next bytes may continue its last character.
-    const std::size_t window = std::min(bytes.size() - 1, kPiece);
-    std::size_t cut = window;
-    while (cut > 0 && !starts_character(static_cast<unsigned char>(bytes[cut]))) --cut;
-    if (cut == 0) {
-      // No place to cut: keep the bytes until one comes.
-      const std::size_t kept = std::min(bytes.size(), kPiece);
-      carry_.append(bytes.substr(0, kept));
-      bytes.remove_prefix(kept);
-      continue;
-    }
-    if (carry_.empty()) {
-      convert(bytes.substr(0, cut));
-    } else {
-      carry_.append(bytes.substr(0, cut));
-      convert(carry_);
-      std::string().swap(carry_);
-    }
-    bytes.remove_prefix(cut);
+    const std::size_t piece = std::min(bytes.size(), kPiece);
+    convert(bytes.substr(0, piece), false);
+    bytes.remove_prefix(piece);
   }
 }
 
 Text BodyDecoder::finish() {
-  if (!ended_ && !carry_.empty()) convert(carry_);
-  std::string().swap(carry_);
+  if (!ended_) convert({}, true);
+  decoder_.reset();
+  std::u16string().swap(units_);
   return std::move(text_);
 }
 
-void BodyDecoder::convert(std::string_view piece) {
-  std::optional<std::u16string> decoded = text::charset_to_u16(piece, charset_);
-  if (!decoded) return;
+void BodyDecoder::convert(std::string_view piece, bool last) {
+  if (!decoder_) {
+    ended_ = true;
+    return;
+  }
+  decoder_->decode(piece, last, units_);
   // The decoded body comes back as text, which ends at its first zero character.
-  const std::size_t zero = decoded->find(u'\0');
+  const std::size_t zero = units_.find(u'\0');
   if (zero != std::u16string::npos) {
-    decoded->resize(zero);
+    units_.resize(zero);
+    last = true;
     ended_ = true;
   }
-  text_ += text::u16_to_gbk(*decoded);
+  // A first half at the end waits for the second, so the pair converts as one character.
+  const std::size_t ready =
+      !last && !units_.empty() && is_first_half(units_.back()) ? units_.size() - 1 : units_.size();
+  append_within_limit(text::u16_to_gbk(std::u16string_view(units_).substr(0, ready)));
+  units_.erase(0, ready);
+}
+
+void BodyDecoder::append_within_limit(std::string_view gbk) {
+  const std::size_t room = max_text_ - text_.size();
+  if (gbk.size() > room) {
+    gbk = gbk.substr(0, whole_characters_within(gbk, room));
+    ended_ = true;
+  }
+  text_ += gbk;
 }
 
 Text decode_response(const Bytes& body, std::string_view text, text::RegexObject& regex) {
   text::ComInit com;
   const std::optional<Text> charset = charset_to_decode(text, regex);
   if (!charset) return Text(text);
-  BodyDecoder decoder(*charset);
+  BodyDecoder decoder(*charset, Text::npos);
   decoder.reserve(body.size());
   decoder.add(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
   Text decoded = decoder.finish();

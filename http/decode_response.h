@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "text/codepage.h"
 #include "text/regex_object.h"
 #include "text/text_types.h"
 
@@ -17,27 +20,26 @@ namespace torvane::http {
 std::optional<text::Text> charset_to_decode(std::string_view text, text::RegexObject& regex);
 
 // A body decoded from a character set into GBK text, from bytes handed in piece by piece. The
-// conversion runs in pieces too, cut where a character always begins, so neither the body nor
-// its UTF-16 form is needed whole at any time; for a character set whose characters cannot be
-// told apart that way, the body is gathered and converted whole. The text ends at the first
-// zero character decoded.
+// conversion runs in pieces too, for every character set, so neither the body nor its UTF-16
+// form is needed whole at any time. The text ends at the first zero character decoded, and
+// before the first character that would take it past `max_text` bytes.
 class BodyDecoder {
  public:
-  explicit BodyDecoder(text::Text charset);
+  BodyDecoder(text::Text charset, std::size_t max_text);
   // Room for the text, when the body's size is known.
-  void reserve(std::size_t body_size) { text_.reserve(body_size); }
+  void reserve(std::size_t body_size) { text_.reserve(std::min(body_size, max_text_)); }
   void add(std::string_view bytes);
   text::Text finish();
 
  private:
-  void convert(std::string_view piece);
-  bool starts_character(unsigned char byte) const;
+  void convert(std::string_view piece, bool last);
+  void append_within_limit(std::string_view gbk);
 
-  text::Text charset_;
-  enum class Cuts { kNone, kUtf8, kBelowDigits } cuts_;
-  std::string carry_;  // bytes after the last cut, waiting for the rest of their character
+  std::unique_ptr<text::CharsetDecoder> decoder_;  // null for a name no converter knows
+  std::size_t max_text_;
+  std::u16string units_;  // decoded units not yet converted: a first half waiting for its pair
   text::Text text_;
-  bool ended_ = false;  // a zero character was decoded
+  bool ended_ = false;  // a zero character was decoded, or the text reached its limit
 };
 
 // The response text: `text` itself, or `body` decoded from the character set that a <meta>

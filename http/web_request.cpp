@@ -136,10 +136,11 @@ Text run_request(WinHttpApi& api, std::string_view url, int method, std::string_
                  Text* response_headers, bool no_redirect, std::string_view user_name,
                  std::string_view password, std::string_view proxy, std::string_view proxy_user,
                  std::string_view proxy_password, int timeout_seconds, Text* location,
-                 Text* status_text, Bytes* response_bytes,
+                 Text* status_text, Bytes* response_bytes, bool* hit_limit,
                  std::optional<Clock::time_point> deadline) {
   // Holds the thread's COM-style initialisation for the whole call.
   text::RegexObject regex;
+  if (hit_limit != nullptr) *hit_limit = false;
   CallHandles handles(api);
   const auto set_status = [status_text](std::string_view message) {
     if (status_text != nullptr) *status_text = Text(message);
@@ -263,6 +264,7 @@ Text run_request(WinHttpApi& api, std::string_view url, int method, std::string_
     const std::size_t total = received.size();
     if (total >= kMaxResponseBytes) {
       read_failed = true;
+      if (hit_limit != nullptr) *hit_limit = true;
       break;
     }
     const std::span<std::uint8_t> room =
@@ -330,11 +332,11 @@ Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_
                  Text* response_headers, bool no_redirect, std::string_view user_name,
                  std::string_view password, std::string_view proxy, std::string_view proxy_user,
                  std::string_view proxy_password, int timeout_seconds, Text* location,
-                 Text* status_text, Bytes* response_bytes) {
+                 Text* status_text, Bytes* response_bytes, bool* hit_limit) {
   return run_request(api, url, method, body, cookie_jar, new_cookies, extra_headers,
                      response_headers, no_redirect, user_name, password, proxy, proxy_user,
                      proxy_password, timeout_seconds, location, status_text, response_bytes,
-                     std::nullopt);
+                     hit_limit, std::nullopt);
 }
 
 Text web_request(std::string_view url, int method, std::string_view body, Text* cookie_jar,
@@ -342,11 +344,12 @@ Text web_request(std::string_view url, int method, std::string_view body, Text* 
                  bool no_redirect, std::string_view user_name, std::string_view password,
                  std::string_view proxy, std::string_view proxy_user,
                  std::string_view proxy_password, int timeout_seconds, Text* location,
-                 Text* status_text, Bytes* response_bytes) {
+                 Text* status_text, Bytes* response_bytes, bool* hit_limit) {
   const std::unique_ptr<WinHttpApi> api = make_platform_win_http();
   return web_request(*api, url, method, body, cookie_jar, new_cookies, extra_headers,
                      response_headers, no_redirect, user_name, password, proxy, proxy_user,
-                     proxy_password, timeout_seconds, location, status_text, response_bytes);
+                     proxy_password, timeout_seconds, location, status_text, response_bytes,
+                     hit_limit);
 }
 
 Text bounded_get(std::string_view url, int timeout_seconds, std::chrono::milliseconds total,
@@ -356,7 +359,7 @@ Text bounded_get(std::string_view url, int timeout_seconds, std::chrono::millise
   const std::unique_ptr<WinHttpApi> api = make_platform_win_http();
   return run_request(*api, url, kGet, {}, nullptr, nullptr, {}, nullptr, false, {}, {}, proxy,
                      proxy_user, proxy_password, timeout_seconds, nullptr, status_text,
-                     response_bytes, deadline);
+                     response_bytes, nullptr, deadline);
 }
 
 }  // namespace torvane::http

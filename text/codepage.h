@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,10 +36,18 @@ Text utf8_to_gbk(std::string_view utf8);
 // nothing when no converter has that name.
 std::optional<std::u16string> charset_to_u16(std::string_view bytes, std::string_view name);
 
-// True when `charset_to_u16` over a body cut into pieces, each cut where the next byte can
-// only start a character, gives what one conversion of the whole body gives. ICU's converters
-// do; Windows' own may take the byte after a broken sequence into its replacement.
-bool charset_converts_in_pieces();
+// Decodes bytes in a character set as they come, piece by piece: what the end of a piece may
+// still share with the next is kept back until that comes, so the pieces together give what
+// `charset_to_u16` gives for all of them at once, and no piece needs the ones before it.
+class CharsetDecoder {
+ public:
+  // Nothing when no converter has that name.
+  static std::unique_ptr<CharsetDecoder> open(std::string_view name);
+  virtual ~CharsetDecoder() = default;
+  // Appends to `out` what `bytes` decode to as far as it is settled; `last` says that no bytes
+  // follow, so everything kept back is decoded too.
+  virtual void decode(std::string_view bytes, bool last, std::u16string& out) = 0;
+};
 
 // `utf16_to_ansi` on code units rather than a byte buffer: stops before the first zero unit.
 Text u16_to_ansi(std::u16string_view utf16);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "text/utf16_bytes.h"
 
@@ -81,8 +82,10 @@ class ConverterLease {
 };
 
 // Converts one stretch with ICU, appending to `out`; bad input is substituted, never fatal.
-void icu_to_u16(UConverter* converter, std::string_view in, std::u16string& out) {
-  ucnv_resetToUnicode(converter);
+// Without `flush` the stretch is not the last: a character it ends in the middle of stays in
+// the converter for the next call.
+void icu_to_u16(UConverter* converter, std::string_view in, std::u16string& out,
+                bool flush = true) {
   const char* source = in.data();
   const char* const source_end = in.data() + in.size();
   while (true) {
@@ -92,7 +95,7 @@ void icu_to_u16(UConverter* converter, std::string_view in, std::u16string& out)
     char16_t* target = out.data() + old_size;
     char16_t* const target_start = target;
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_toUnicode(converter, &target, target_start + capacity, &source, source_end, nullptr, true,
+    ucnv_toUnicode(converter, &target, target_start + capacity, &source, source_end, nullptr, flush,
                    &status);
     out.resize(old_size + static_cast<std::size_t>(target - target_start));
     if (status != U_BUFFER_OVERFLOW_ERROR) {
@@ -143,6 +146,7 @@ std::u16string decode(std::string_view in, int code_page) {
   }
   out.reserve(in.size() + 8);  // the headroom ICU asks for, so the buffer never moves
   if (!ascii_is_itself(code_page)) {
+    ucnv_resetToUnicode(lease.get());
     icu_to_u16(lease.get(), in, out);
     return out;
   }
@@ -170,6 +174,7 @@ std::u16string decode(std::string_view in, int code_page) {
         break;
       }
     }
+    ucnv_resetToUnicode(lease.get());
     icu_to_u16(lease.get(), in.substr(j, k - j), out);
     i = k;
   }
@@ -293,14 +298,36 @@ Bytes text_to_utf16(std::string_view text, int code_page) {
 
 Text utf16_to_text(const Bytes& utf16, int code_page) { return encode(units_of(utf16), code_page); }
 
-std::optional<std::u16string> charset_to_u16(std::string_view bytes, std::string_view name) {
+namespace {
+
+// The converter ICU has for a character-set name, or null.
+Converter converter_named(std::string_view name) {
   // Converter names are plain ASCII; anything else cannot name one.
   for (const char c : name) {
     if (static_cast<unsigned char>(c) >= 0x80) {
-      return std::nullopt;
+      return nullptr;
     }
   }
-  const Converter converter = open_converter(std::string(name).c_str(), false);
+  return open_converter(std::string(name).c_str(), false);
+}
+
+// ICU's converters keep a character cut short at the end of a piece in their own state, so
+// every piece goes straight through.
+class IcuCharsetDecoder final : public CharsetDecoder {
+ public:
+  explicit IcuCharsetDecoder(Converter converter) : converter_(std::move(converter)) {}
+  void decode(std::string_view bytes, bool last, std::u16string& out) override {
+    icu_to_u16(converter_.get(), bytes, out, last);
+  }
+
+ private:
+  Converter converter_;
+};
+
+}  // namespace
+
+std::optional<std::u16string> charset_to_u16(std::string_view bytes, std::string_view name) {
+  const Converter converter = converter_named(name);
   if (!converter) {
     return std::nullopt;
   }
@@ -309,7 +336,13 @@ std::optional<std::u16string> charset_to_u16(std::string_view bytes, std::string
   return out;
 }
 
-bool charset_converts_in_pieces() { return true; }
+std::unique_ptr<CharsetDecoder> CharsetDecoder::open(std::string_view name) {
+  Converter converter = converter_named(name);
+  if (!converter) {
+    return nullptr;
+  }
+  return std::make_unique<IcuCharsetDecoder>(std::move(converter));
+}
 
 std::u16string gbk_to_u16(std::string_view gbk) { return decode(gbk, kCodePageGbk); }
 

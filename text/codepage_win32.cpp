@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -181,7 +182,65 @@ std::optional<std::u16string> charset_to_u16(std::string_view bytes, std::string
   return decode(bytes, *code_page);
 }
 
-bool charset_converts_in_pieces() { return false; }
+namespace {
+
+// The system's conversions keep no state from one call to the next, and may take the bytes
+// after a broken sequence into its replacement, so a piece may only end where the bytes after
+// it cannot belong to anything before it.
+class CodePageCharsetDecoder final : public CharsetDecoder {
+ public:
+  explicit CodePageCharsetDecoder(UINT code_page) : code_page_(code_page) {}
+
+  void decode(std::string_view bytes, bool last, std::u16string& out) override {
+    kept_.append(bytes);
+    std::size_t cut = last ? kept_.size() : settled_end();
+    // A stretch without any such place is converted once it grows long, cut where one is
+    // likeliest, so memory stays bounded whatever the bytes are.
+    if (cut == 0 && kept_.size() >= kLongestKept) cut = kept_.size();
+    if (cut == 0) return;
+    out += text::decode(std::string_view(kept_).substr(0, cut), code_page_).value_or(u"");
+    kept_.erase(0, cut);
+  }
+
+ private:
+  static constexpr UINT kIso2022Jp = 50220;
+  // No character, broken or whole, is longer than this in the code pages of the table, and in
+  // all but ISO-2022-JP a byte below 0x80 is never the first of a longer character; so after
+  // this many such bytes in a row, whatever comes next starts afresh.
+  static constexpr std::size_t kLongestCharacter = 4;
+  static constexpr std::size_t kLongestKept = 4 << 20;
+
+  // The end of the bytes kept that a conversion may stop at, or 0 when there is none.
+  std::size_t settled_end() const {
+    if (code_page_ == kIso2022Jp) {
+      // An escape sequence sets the character set afresh; before it, or after a return to
+      // ASCII, a piece may begin in the state every conversion starts in.
+      const std::size_t escape = kept_.rfind('\x1B');
+      if (escape == std::string::npos) return kept_.size();
+      if (std::string_view(kept_).substr(escape, 3) == "\x1B(B") return kept_.size();
+      return escape;
+    }
+    std::size_t ascii_run = 0;
+    for (std::size_t end = kept_.size(); end > 0; --end) {
+      ascii_run = static_cast<unsigned char>(kept_[end - 1]) < 0x80 ? ascii_run + 1 : 0;
+      if (ascii_run == kLongestCharacter) return end + kLongestCharacter - 1;
+    }
+    return 0;
+  }
+
+  UINT code_page_;
+  std::string kept_;
+};
+
+}  // namespace
+
+std::unique_ptr<CharsetDecoder> CharsetDecoder::open(std::string_view name) {
+  const std::optional<UINT> code_page = code_page_named(name);
+  if (!code_page) {
+    return nullptr;
+  }
+  return std::make_unique<CodePageCharsetDecoder>(*code_page);
+}
 
 std::u16string gbk_to_u16(std::string_view gbk) {
   return decode(gbk, kCodePageGbk).value_or(std::u16string());

@@ -132,8 +132,9 @@ Text decoded_whole(std::string_view body, std::string_view charset) {
   return text::u16_to_gbk(std::u16string_view(decoded).substr(0, decoded.find(u'\0')));
 }
 
-Text decoded_in_blocks(std::string_view body, std::string_view charset, std::size_t block) {
-  BodyDecoder decoder{Text(charset)};
+Text decoded_in_blocks(std::string_view body, std::string_view charset, std::size_t block,
+                       std::size_t limit = std::string::npos) {
+  BodyDecoder decoder{Text(charset), limit};
   for (std::size_t at = 0; at < body.size(); at += block) decoder.add(body.substr(at, block));
   return decoder.finish();
 }
@@ -178,6 +179,35 @@ TEST(BodyDecoder, TheTextEndsAtTheFirstZeroCharacterInAnyPiece) {
     SCOPED_TRACE(block);
     const Text got = decoded_in_blocks(body, "utf-8", block);
     EXPECT_EQ(got.size(), (2u << 20) + 5);
+  }
+}
+
+// A character set whose characters grow in GBK (é is one byte in Latin-1, two in GBK) would
+// make the text longer than the body; the text stops at the limit, before any character that
+// would cross it, however the body comes in.
+TEST(BodyDecoder, TheTextIsHeldToTheLimitAndEndsBetweenCharacters) {
+  const std::string e_acute_utf16("a\0\xE9\0\xE9\0\xE9\0\xE9\0", 10);
+  const struct {
+    const char* charset;
+    std::string body;
+    std::size_t limit;
+    std::string expected;
+  } cases[] = {
+      {"iso-8859-1", std::string(10, '\xE9'), 7, "\xA8\xA6\xA8\xA6\xA8\xA6"},
+      {"iso-8859-1", "ab" + std::string(10, '\xE9'), 4, "ab\xA8\xA6"},
+      {"utf-8", "a\xE4\xB8\xAD\xE4\xB8\xAD", 4, "a\xD6\xD0"},
+      {"utf-8", "abcdefghij", 7, "abcdefg"},
+      {"utf-16le", e_acute_utf16, 4, "a\xA8\xA6"},
+      {"gb18030", "\xD6\xD0\xD6\xD0\xD6\xD0", 5, "\xD6\xD0\xD6\xD0"},
+      {"big5", "\xA4\xA4\xA4\xA4", 3, "\xD6\xD0"},
+      {"utf-8", "\xE4\xB8\xAD", 1, ""},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t block : {std::size_t{1}, std::size_t{3}, c.body.size()}) {
+      SCOPED_TRACE(std::string(c.charset) + " to " + std::to_string(c.limit) + " in blocks of " +
+                   std::to_string(block));
+      EXPECT_EQ(decoded_in_blocks(c.body, c.charset, block, c.limit), c.expected);
+    }
   }
 }
 

@@ -39,6 +39,7 @@ struct RequestCall {
   Text location{};
   Text status{};
   Bytes bytes{};
+  bool hit_limit = false;
   Text result{};
 
   RequestCall& run() {
@@ -46,9 +47,10 @@ struct RequestCall {
     return run(*api);
   }
   RequestCall& run(WinHttpApi& api) {
-    result = web_request(api, url, method, body, with_jar ? &jar : nullptr, &new_cookies,
-                         extra_headers, &response_headers, no_redirect, user_name, password, proxy,
-                         proxy_user, proxy_password, timeout_seconds, &location, &status, &bytes);
+    result =
+        web_request(api, url, method, body, with_jar ? &jar : nullptr, &new_cookies, extra_headers,
+                    &response_headers, no_redirect, user_name, password, proxy, proxy_user,
+                    proxy_password, timeout_seconds, &location, &status, &bytes, &hit_limit);
     return *this;
   }
 };

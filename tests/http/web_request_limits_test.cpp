@@ -29,6 +29,18 @@ TEST_F(WebRequestLimits, ABodyPastTheLimitStopsThereAsAReadFailure) {
   EXPECT_EQ(call.bytes.size(), kMaxResponseBytes);
   EXPECT_EQ(call.result.size(), kMaxResponseBytes);
   EXPECT_EQ(call.status, text::utf8_to_gbk("713 读取数据失败!"));
+  EXPECT_TRUE(call.hit_limit);
+  // A body of exactly the limit's size is whole, and so is an answer that breaks off early.
+  for (const std::size_t sent : {kMaxResponseBytes, std::size_t{10}}) {
+    SCOPED_TRACE(sent);
+    ScriptedServer exact(ScriptedReply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: " +
+                                                std::to_string(kMaxResponseBytes) + "\r\n\r\n",
+                                       .filler_bytes = sent});
+    RequestCall whole{.url = exact.url()};
+    whole.run();
+    EXPECT_EQ(whole.bytes.size(), sent);
+    EXPECT_FALSE(whole.hit_limit);
+  }
 }
 
 TEST_F(WebRequestLimits, ARedirectsBodyIsNotWaitedFor) {

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+// Platform calls against answers that run into the body limit; kept apart from the other
+// option tests since each case moves hundreds of megabytes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "course/fetch_options.h"
+#include "http/web_request.h"
+#include "tests/support/scripted_server.h"
+#include "text/codepage.h"
+
+namespace torvane::course {
+namespace {
+
+using torvane::testing::ScriptedReply;
+using torvane::testing::ScriptedServer;
+
+// An answer cut off by the body limit would be cut off again on every try, each time after
+// reading the limit's worth: it is final. One that broke off early is tried again.
+TEST(FetchLimits, AnAnswerThatHitTheBodyLimitIsNotRetried) {
+  const struct {
+    const char* name;
+    ScriptedReply reply;
+    std::size_t requests;
+  } cases[] = {
+      {"past the limit",
+       {.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\n\r\n",
+        .filler_bytes = http::kMaxResponseBytes + (8u << 20)},
+       1},
+      {"broken off early", {.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort"}, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(c.reply);
+    FetchOptions options;
+    options.retries = 3;
+    options.retry_delay = std::chrono::milliseconds(1);
+    const CallResult result = send_platform_call(server.url(), "x=1", options);
+    EXPECT_EQ(result.status_text, text::utf8_to_gbk("713 读取数据失败!"));
+    EXPECT_EQ(result.attempts, static_cast<int>(c.requests));
+    EXPECT_EQ(server.requests().size(), c.requests);
+  }
+}
+
+}  // namespace
+}  // namespace torvane::course
