@@ -62,14 +62,17 @@ void MainWindow::build_controls() {
   auto* page = new QWidget();
   page->setObjectName(utf8(window_texts::kTabPage));
   tabs->addTab(page, utf8(window_texts::kTabPage));
-  build_result_list(page);
+  // The list's place on the page counts from the tab control's corner, as the Win32 window's
+  // does, not from the top of the page below the tabs: it is the tab control's child, above
+  // the page, which is the only one.
+  build_result_list(tabs);
 
   setTabOrder(address_box_, parse_button_);
   setTabOrder(parse_button_, result_list_);
 }
 
-void MainWindow::build_result_list(QWidget* page) {
-  result_list_ = new QTableWidget(0, kColumnCount, page);
+void MainWindow::build_result_list(QWidget* tabs) {
+  result_list_ = new QTableWidget(0, kColumnCount, tabs);
   result_list_->setObjectName(utf8("超级列表框_批量解析列表"));
   result_list_->setGeometry(box_rect(window_texts::kResultListBox));
   result_list_->setFrameShape(QFrame::StyledPanel);

@@ -46,7 +46,7 @@ class MainWindow : public QMainWindow {
 
  private:
   void build_controls();
-  void build_result_list(QWidget* page);
+  void build_result_list(QWidget* tabs);
   void build_status_line();
   void build_menus();
 

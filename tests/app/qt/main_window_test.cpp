@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -37,18 +38,21 @@ TEST_F(MainWindowTest, ControlsStandWhereTheyBelongWithTheirStartingText) {
     QRect geometry;
     const char* text;
   };
+  // Places in the client area, as the Win32 window has them.
   const Control controls[] = {
       {"标签1", {8, 8, 56, 24}, "页面地址"},
       {"编辑框_视频地址", {64, 6, 320, 24}, ""},
       {"按钮_解析", {391, 5, 96, 32}, "解析"},
       {"选择夹1", {0, 48, 488, 328}, nullptr},
-      {"超级列表框_批量解析列表", {9, 26, 472, 270}, nullptr},
+      // (9, 26) from the tab control's corner, not from the top of its page below the tabs.
+      {"超级列表框_批量解析列表", {9, 74, 472, 270}, nullptr},
   };
+  const QWidget* client = window.centralWidget();
   for (const Control& control : controls) {
     SCOPED_TRACE(control.name);
     auto* widget = window.findChild<QWidget*>(utf8(control.name));
     ASSERT_NE(widget, nullptr);
-    EXPECT_EQ(widget->geometry(), control.geometry);
+    EXPECT_EQ(QRect(widget->mapTo(client, QPoint(0, 0)), widget->size()), control.geometry);
     EXPECT_TRUE(widget->isVisible());
     if (control.text == nullptr) continue;
     QString shown;
@@ -61,6 +65,20 @@ TEST_F(MainWindowTest, ControlsStandWhereTheyBelongWithTheirStartingText) {
   ASSERT_EQ(tabs->count(), 1);
   EXPECT_EQ(tabs->tabText(0), utf8("批量解析"));
   EXPECT_TRUE(window.findChild<QPushButton*>(utf8("按钮_解析"))->isEnabled());
+}
+
+// Placed from the tab control's corner, the list still stands wholly on the page, below the
+// tabs, and above the status line.
+TEST_F(MainWindowTest, ListStandsOnThePageClearOfTheTabsAndTheStatusLine) {
+  auto* tabs = window.findChild<QTabWidget*>(utf8("选择夹1"));
+  ASSERT_NE(tabs, nullptr);
+  const QWidget* page = tabs->widget(0);
+  const QTableWidget* list = window.result_list();
+  const QRect page_box(page->mapTo(&window, QPoint(0, 0)), page->size());
+  const QRect list_box(list->mapTo(&window, QPoint(0, 0)), list->size());
+  EXPECT_TRUE(page_box.contains(list_box)) << "page " << page_box.x() << "," << page_box.y() << " "
+                                           << page_box.width() << "x" << page_box.height();
+  EXPECT_LT(list_box.bottom(), window.statusBar()->mapTo(&window, QPoint(0, 0)).y());
 }
 
 TEST_F(MainWindowTest, AddressBoxStartsLocked) {
