@@ -159,14 +159,18 @@ int resolve_course(Run& run, const std::string& page_address, const text::Text& 
       options.outline_url.empty() ? run.info.download_url2 : options.outline_url;
   const course::OutlineRequest request{course_id, outline_address, options.settings.platform_host};
   course::OutlineRun outline_run;
+  bool progress_open = false;
   if (run.context.show_progress) {
-    outline_run.lesson_done = [&err](int done, int total) {
-      err << "\rlesson " << done << '/' << total << (done == total ? "\n" : "") << std::flush;
+    outline_run.lesson_done = [&err, &progress_open](int done, int total) {
+      progress_open = done != total;
+      err << "\rlesson " << done << '/' << total << (progress_open ? "" : "\n") << std::flush;
     };
   }
   TerminalView view(err);
   const course::OutlineOutcome outcome =
       course::fetch_course_outline(view, request, outline_run, run.fetch);
+  // A run that stopped early leaves its progress line open.
+  if (progress_open) err << '\n';
   std::vector<LessonRow> rows = view.rows();
   if (rows.empty()) {
     explain_no_lessons(err, request, outcome);

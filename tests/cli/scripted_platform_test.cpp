@@ -82,13 +82,14 @@ struct CliRun {
   std::string err;
 };
 
-CliRun run(const ScriptedPlatform& platform, std::vector<std::string> args) {
+CliRun run(const ScriptedPlatform& platform, std::vector<std::string> args,
+           bool show_progress = false) {
   args.insert(args.begin(), {"--announcement-url", platform.announcement_url(), "--platform-host",
                              platform.platform_host()});
   std::ostringstream out;
   std::ostringstream err;
   CliRun result;
-  CliContext context{{"http://127.0.0.1:1/", "127.0.0.1:1"}, false, {}};
+  CliContext context{{"http://127.0.0.1:1/", "127.0.0.1:1"}, show_progress, {}};
   // Failed lesson requests are retried; the tests need not wait for it.
   context.retry_delay = std::chrono::milliseconds(1);
   result.code = run_cli(args, out, err, context);
@@ -177,6 +178,12 @@ TEST(CliLessonRequests, AnUnreachablePlatformHostStopsAfterTheFirstLessons) {
       EXPECT_EQ(r.err, c.message);
     }
   }
+  // The progress line is ended before the messages that follow it.
+  const ScriptedPlatform platform(std::vector<ScriptedLesson>(12, {"Lesson"}));
+  const CliRun r = run(platform, {"--platform-host", "127.0.0.1:1", "x/1234567"}, true);
+  EXPECT_EQ(r.code, 6);
+  EXPECT_NE(r.err.find("\rlesson 3/12\ntorvane-cli: 3 of 3 lesson requests"), std::string::npos)
+      << r.err;
 }
 
 TEST(CliLessonRequests, AnswersWithoutAnyAddressPointToTheCookies) {
