@@ -65,7 +65,17 @@ std::unique_ptr<OutputFile> OutputFile::open(std::string_view utf8_name, std::st
   std::filesystem::path temporary;
   const int descriptor = create_temporary(target.parent_path(), temporary);
   if (descriptor < 0) {
-    error = std::strerror(errno);
+    const int reason = errno;
+    // A file that may be written in a folder that may not: written in place, as nothing else can
+    // be done.
+    std::error_code status_error;
+    if (std::filesystem::exists(target, status_error)) {
+      const int in_place = open_for_writing(target);
+      if (in_place >= 0) {
+        return std::unique_ptr<OutputFile>(new OutputFile(in_place, target, std::nullopt));
+      }
+    }
+    error = std::strerror(reason);
     return nullptr;
   }
   // The new file keeps the old one's permissions: an aria2 list holding cookies may have been
