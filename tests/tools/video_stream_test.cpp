@@ -56,16 +56,19 @@ class CheckingConnection final : public Connection {
 constexpr std::uint64_t kSeed = 0x5EED;
 
 TEST(VideoStream, StreamsABigBodyInSmallPiecesThatHoldTheRightBytes) {
-  constexpr std::uint64_t kSize = std::uint64_t{64} << 20;
+  constexpr std::uint64_t kBig = std::uint64_t{64} << 20;
   const std::string head = "HTTP/1.1 206 Partial Content\r\n\r\n";
   const struct {
+    std::uint64_t size;
     std::uint64_t first;
     std::uint64_t length;
-  } cases[] = {{0, kSize}, {12345, kSize - 12345}, {kSize - 3, 3}};
+  } cases[] = {{kBig, 0, kBig},
+               {kVideoPieceBytes * 3 + 7, 12345, kVideoPieceBytes * 3 + 7 - 12345},
+               {kBig, kBig - 3, 3}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.first);
+    SCOPED_TRACE(std::to_string(c.size) + " from " + std::to_string(c.first));
     CheckingConnection connection(head, kSeed, c.first);
-    stream_video(connection, head, {VideoContent::generated(kSeed, kSize), c.first, c.length}, {});
+    stream_video(connection, head, {VideoContent::generated(kSeed, c.size), c.first, c.length}, {});
     EXPECT_EQ(connection.body_received(), c.length);
     EXPECT_EQ(connection.wrong_bytes, 0u);
     // The body is never gathered in memory: no write is larger than the head and one piece.
