@@ -92,6 +92,44 @@ void BM_CliJobs16OverJobs1(benchmark::State& state) {
 }
 BENCHMARK(BM_CliJobs16OverJobs1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The 2,000-lesson demo course with a platform host where nothing listens, with the default
+// retries and their real back-off: the run gives up once the first lessons cannot reach the
+// host. Target: at most 30 s.
+void BM_CliClosedPlatformPort(benchmark::State& state) {
+  const torvane::tools::DemoPlatform platform(torvane::tools::DemoPlatformOptions{});
+  const std::vector<std::string> args = {"--announcement-url",
+                                         platform.announcement_url(),
+                                         "--platform-host",
+                                         "127.0.0.1:1",
+                                         "--jobs",
+                                         std::to_string(state.range(0)),
+                                         platform.course_page_url(torvane::tools::kLargeCourseId)};
+  const torvane::cli::CliContext context{{}, false, {}};
+  double total = 0;
+  for (auto _ : state) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const auto start = std::chrono::steady_clock::now();
+    const int code = torvane::cli::run_cli(args, out, err, context);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (code != torvane::cli::kExitLessonRequestsFailed) {
+      state.SkipWithError("torvane-cli did not end with exit code 6");
+      return;
+    }
+    state.SetIterationTime(seconds);
+    total += seconds;
+  }
+  state.counters["seconds"] = total / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CliClosedPlatformPort)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(8)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
