@@ -177,7 +177,10 @@ struct Exit {
   std::string err;
 };
 
-std::string stderr_path() { return ::testing::TempDir() + "cli_output_errors_stderr.txt"; }
+// One file per test process: ctest runs the cases of this file side by side.
+std::string stderr_path() {
+  return ::testing::TempDir() + "cli_output_errors_stderr_" + std::to_string(::getpid()) + ".txt";
+}
 
 // Starts the built program with its stdout on `stdout_descriptor` and SIGPIPE ignored or at its
 // default; its stderr goes to `stderr_path()`. -1 when it could not start.
@@ -220,8 +223,8 @@ Exit wait_for_cli(pid_t child) {
   }
   while (::waitpid(child, &result.status, 0) < 0 && errno == EINTR) {
   }
-  std::ifstream err(stderr_path(), std::ios::binary);
-  result.err.assign(std::istreambuf_iterator<char>(err), {});
+  result.err = content_of(stderr_path());
+  std::filesystem::remove(stderr_path());
   return result;
 }
 
@@ -236,7 +239,7 @@ TEST(BuiltCli, AnInterruptedRunLeavesTheOutputFileAsItWas) {
   std::condition_variable changed;
   int requests = 0;
   tools::DemoPlatformOptions options;
-  options.latency = std::chrono::milliseconds(50);
+  options.latency = std::chrono::milliseconds(250);
   options.request_log = [&](std::string_view) {
     const std::lock_guard lock(mutex);
     ++requests;
