@@ -269,6 +269,14 @@ TEST(BuiltCli, AnInterruptedRunLeavesTheOutputFileAsItWas) {
   const Exit exit = wait_for_cli(child);
   ASSERT_TRUE(WIFSIGNALED(exit.status)) << exit.status << exit.err;
   EXPECT_EQ(content_of(output), "kept\n");
+  // Where the file system makes files without a name, not even the new file is left behind.
+  const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (unnamed >= 0) {
+    ::close(unnamed);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
   std::filesystem::remove_all(folder);
 }
 
