@@ -6,11 +6,29 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 namespace torvane::cli {
 
 int create_new_file(const std::filesystem::path& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+int create_unnamed_file(const std::filesystem::path& folder) {
+#ifdef O_TMPFILE
+  // The file is named later through /proc, so without /proc it could never be named.
+  if (::access("/proc/self/fd", X_OK) != 0) return -1;
+  return ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+  (void)folder;
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
+}
+
+int name_file(int descriptor, const std::filesystem::path& path) {
+  const std::string open_file = "/proc/self/fd/" + std::to_string(descriptor);
+  return ::linkat(AT_FDCWD, open_file.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
 }
 
 int open_for_writing(const std::filesystem::path& path) {

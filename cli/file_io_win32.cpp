@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Paths are wide on Windows, so a name in Chinese opens under any code page.
+#include <errno.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -18,6 +19,17 @@ constexpr int kPermissions = _S_IREAD | _S_IWRITE;
 int create_new_file(const std::filesystem::path& path) {
   return ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                   kPermissions);
+}
+
+// A file without a name cannot be made here; a named one is used instead.
+int create_unnamed_file(const std::filesystem::path&) {
+  errno = ENOSYS;
+  return -1;
+}
+
+int name_file(int, const std::filesystem::path&) {
+  errno = ENOSYS;
+  return -1;
 }
 
 int open_for_writing(const std::filesystem::path& path) {

@@ -29,17 +29,20 @@ bool written_in_place(const std::filesystem::path& target) {
   return is_reserved_device_name(file_name_of(target));
 }
 
-// A file in `folder` that nothing else uses, named so that a left-over one shows where it came
-// from; -1, with errno set, when none can be made.
-int create_temporary(const std::filesystem::path& folder, std::filesystem::path& made) {
+// Tries names in `folder` that nothing else is likely to use, named so that a left-over file
+// shows where it came from, until `make` takes one; its result, -1 with errno set when no name
+// would do.
+template <typename Make>
+int with_temporary_name(const std::filesystem::path& folder, std::filesystem::path& name,
+                        Make make) {
   std::random_device seed;
   std::mt19937 generator(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(generator()));
-    made = folder / (".torvane-cli-" + std::string(suffix) + ".part");
-    const int descriptor = create_new_file(made);
-    if (descriptor >= 0 || errno != EEXIST) return descriptor;
+    name = folder / (".torvane-cli-" + std::string(suffix) + ".part");
+    const int result = make(name);
+    if (result >= 0 || errno != EEXIST) return result;
   }
   return -1;
 }
@@ -48,13 +51,17 @@ int create_temporary(const std::filesystem::path& folder, std::filesystem::path&
 
 std::unique_ptr<OutputFile> OutputFile::open(std::string_view utf8_name, std::string& error) {
   std::filesystem::path target = utf8_path(utf8_name);
+  const auto made = [&target](int descriptor, Kind kind,
+                              std::optional<std::filesystem::path> temporary) {
+    return std::unique_ptr<OutputFile>(new OutputFile(descriptor, kind, target, temporary));
+  };
   if (written_in_place(target)) {
     const int descriptor = open_for_writing(target);
     if (descriptor < 0) {
       error = std::strerror(errno);
       return nullptr;
     }
-    return std::unique_ptr<OutputFile>(new OutputFile(descriptor, target, std::nullopt));
+    return made(descriptor, Kind::in_place, std::nullopt);
   }
   // Through a link, the file it names is replaced and the link stays.
   std::error_code link_error;
@@ -62,35 +69,29 @@ std::unique_ptr<OutputFile> OutputFile::open(std::string_view utf8_name, std::st
     const std::filesystem::path linked = std::filesystem::canonical(target, link_error);
     if (!link_error) target = linked;
   }
+  if (const int unnamed = create_unnamed_file(target.parent_path()); unnamed >= 0) {
+    return made(unnamed, Kind::unnamed, std::nullopt);
+  }
   std::filesystem::path temporary;
-  const int descriptor = create_temporary(target.parent_path(), temporary);
-  if (descriptor < 0) {
-    const int reason = errno;
-    // A file that may be written in a folder that may not: written in place, as nothing else can
-    // be done.
-    std::error_code status_error;
-    if (std::filesystem::exists(target, status_error)) {
-      const int in_place = open_for_writing(target);
-      if (in_place >= 0) {
-        return std::unique_ptr<OutputFile>(new OutputFile(in_place, target, std::nullopt));
-      }
+  const int descriptor = with_temporary_name(target.parent_path(), temporary, create_new_file);
+  if (descriptor >= 0) return made(descriptor, Kind::named, temporary);
+  const int reason = errno;
+  // A file that may be written in a folder that may not: written in place, as nothing else can
+  // be done.
+  std::error_code status_error;
+  if (std::filesystem::exists(target, status_error)) {
+    if (const int in_place = open_for_writing(target); in_place >= 0) {
+      return made(in_place, Kind::in_place, std::nullopt);
     }
-    error = std::strerror(reason);
-    return nullptr;
   }
-  // The new file keeps the old one's permissions: an aria2 list holding cookies may have been
-  // made readable by its owner only.
-  std::error_code permission_error;
-  const std::filesystem::file_status old = std::filesystem::status(target, permission_error);
-  if (!permission_error && std::filesystem::exists(old)) {
-    std::filesystem::permissions(temporary, old.permissions(), permission_error);
-  }
-  return std::unique_ptr<OutputFile>(new OutputFile(descriptor, target, temporary));
+  error = std::strerror(reason);
+  return nullptr;
 }
 
-OutputFile::OutputFile(int descriptor, std::filesystem::path target,
+OutputFile::OutputFile(int descriptor, Kind kind, std::filesystem::path target,
                        std::optional<std::filesystem::path> temporary)
     : descriptor_(descriptor),
+      kind_(kind),
       target_(std::move(target)),
       temporary_(std::move(temporary)),
       buffer_(descriptor),
@@ -117,17 +118,36 @@ int OutputFile::close() {
 }
 
 bool OutputFile::commit(std::string& error) {
+  stream_.flush();
+  if (kind_ == Kind::unnamed && buffer_.error_number() == 0 && stream_) {
+    // Named while still open: the name is what keeps the file once it is closed.
+    std::filesystem::path name;
+    const int descriptor = descriptor_;
+    if (with_temporary_name(target_.parent_path(), name, [descriptor](const auto& path) {
+          return name_file(descriptor, path);
+        }) < 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+    temporary_ = name;
+  }
   if (const int failed = close(); failed != 0) {
     error = std::strerror(failed);
     return false;
   }
-  if (temporary_) {
-    if (const std::error_code failed = replace_file(*temporary_, target_)) {
-      error = failed.message();
-      return false;
-    }
-    temporary_.reset();
+  if (!temporary_) return true;
+  // The new file keeps the old one's permissions: an aria2 list holding cookies may have been
+  // made readable by its owner only.
+  std::error_code permission_error;
+  const std::filesystem::file_status old = std::filesystem::status(target_, permission_error);
+  if (!permission_error && std::filesystem::exists(old)) {
+    std::filesystem::permissions(*temporary_, old.permissions(), permission_error);
   }
+  if (const std::error_code failed = replace_file(*temporary_, target_)) {
+    error = failed.message();
+    return false;
+  }
+  temporary_.reset();
   return true;
 }
 

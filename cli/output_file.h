@@ -14,8 +14,9 @@ namespace torvane::cli {
 
 // The file --output names, changed only by a run that completes: the text goes to a new file
 // beside it, which takes its name on `commit`; until then, and after a run that fails or is
-// cut short, the file holds what it held. A device or a pipe (/dev/null, NUL) is written in
-// place, as there is no file to keep.
+// cut short, the file holds what it held. Where the system allows, the new file has no name
+// until then, so an interrupted run leaves nothing behind. A device or a pipe (/dev/null, NUL)
+// is written in place, as there is no file to keep.
 class OutputFile {
  public:
   // The file named in UTF-8; nothing, with the reason in `error`, when it cannot be written.
@@ -32,14 +33,17 @@ class OutputFile {
   bool commit(std::string& error);
 
  private:
-  OutputFile(int descriptor, std::filesystem::path target,
+  enum class Kind { in_place, named, unnamed };
+
+  OutputFile(int descriptor, Kind kind, std::filesystem::path target,
              std::optional<std::filesystem::path> temporary);
   // Closes the descriptor; errno of the first failure so far, 0 when there was none.
   int close();
 
   int descriptor_;
+  Kind kind_;
   std::filesystem::path target_;
-  std::optional<std::filesystem::path> temporary_;  // nothing: written in place
+  std::optional<std::filesystem::path> temporary_;  // the new file, once it has a name
   DescriptorOutput buffer_;
   std::ostream stream_;
 };

@@ -177,7 +177,10 @@ struct Exit {
   std::string err;
 };
 
-std::string stderr_path() { return ::testing::TempDir() + "cli_output_errors_stderr.txt"; }
+// One file per test process: ctest runs the cases of this file side by side.
+std::string stderr_path() {
+  return ::testing::TempDir() + "cli_output_errors_stderr_" + std::to_string(::getpid()) + ".txt";
+}
 
 // Starts the built program with its stdout on `stdout_descriptor` and SIGPIPE ignored or at its
 // default; its stderr goes to `stderr_path()`. -1 when it could not start.
@@ -220,8 +223,8 @@ Exit wait_for_cli(pid_t child) {
   }
   while (::waitpid(child, &result.status, 0) < 0 && errno == EINTR) {
   }
-  std::ifstream err(stderr_path(), std::ios::binary);
-  result.err.assign(std::istreambuf_iterator<char>(err), {});
+  result.err = content_of(stderr_path());
+  std::filesystem::remove(stderr_path());
   return result;
 }
 
@@ -236,7 +239,7 @@ TEST(BuiltCli, AnInterruptedRunLeavesTheOutputFileAsItWas) {
   std::condition_variable changed;
   int requests = 0;
   tools::DemoPlatformOptions options;
-  options.latency = std::chrono::milliseconds(50);
+  options.latency = std::chrono::milliseconds(250);
   options.request_log = [&](std::string_view) {
     const std::lock_guard lock(mutex);
     ++requests;
@@ -266,6 +269,14 @@ TEST(BuiltCli, AnInterruptedRunLeavesTheOutputFileAsItWas) {
   const Exit exit = wait_for_cli(child);
   ASSERT_TRUE(WIFSIGNALED(exit.status)) << exit.status << exit.err;
   EXPECT_EQ(content_of(output), "kept\n");
+  // Where the file system makes files without a name, not even the new file is left behind.
+  const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (unnamed >= 0) {
+    ::close(unnamed);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
   std::filesystem::remove_all(folder);
 }
 
