@@ -186,7 +186,11 @@ bool ReportList::toggle_from_click(LPARAM lparam) {
   LVHITTESTINFO hit{};
   hit.pt = {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
   const int row = ListView_HitTest(list_, &hit);
-  if (row < 0 || row >= row_count() || (hit.flags & LVHT_ONITEMSTATEICON) == 0) return false;
+  // A full-row list reports a point on the row's texts as on the whole item, the check box's
+  // bit among the others; only that bit alone is the check box itself.
+  if (row < 0 || row >= row_count() || (hit.flags & LVHT_ONITEM) != LVHT_ONITEMSTATEICON) {
+    return false;
+  }
   SetFocus(list_);
   set_check_state(row, check_state(row) == 0);
   return true;

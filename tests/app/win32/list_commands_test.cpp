@@ -149,30 +149,43 @@ TEST_F(ListCommandsTest, CheckAllOnAnEmptyListStillFlipsTheNextTurn) {
   EXPECT_EQ(check_states(), (std::vector<int>{0}));
 }
 
-// A point on `row`'s check box, in the list's client area; found by asking the list itself.
+// A left click at `at`, a point of the list's client area, as the mouse gives it.
+void left_click(HWND list, POINT at) {
+  const LPARAM where = MAKELPARAM(at.x, at.y);
+  // Queued first, so that the list, which may watch for the button's release while it handles
+  // the press, finds it.
+  PostMessageW(list, WM_LBUTTONUP, 0, where);
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, where);
+  MSG message;
+  while (PeekMessageW(&message, list, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+
+// The middle of `row`'s check box, which stands in front of the text of its first column.
 std::optional<POINT> check_box_point(HWND list, int row) {
   RECT bounds{};
-  if (!ListView_GetItemRect(list, row, &bounds, LVIR_BOUNDS)) return std::nullopt;
-  for (LONG x = bounds.left; x < bounds.left + 40; ++x) {
-    LVHITTESTINFO hit{};
-    hit.pt = {x, (bounds.top + bounds.bottom) / 2};
-    if (ListView_HitTest(list, &hit) == row && (hit.flags & LVHT_ONITEMSTATEICON) != 0) {
-      return hit.pt;
-    }
+  RECT first_text{};
+  if (!ListView_GetItemRect(list, row, &bounds, LVIR_BOUNDS) ||
+      !ListView_GetItemRect(list, row, &first_text, LVIR_LABEL) ||
+      first_text.left - bounds.left < 8) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return POINT{(bounds.left + first_text.left) / 2, (bounds.top + bounds.bottom) / 2};
+}
+
+// The middle of the text of `row` in `column`.
+std::optional<POINT> cell_point(HWND list, int row, int column) {
+  RECT text{};
+  if (!ListView_GetSubItemRect(list, row, column, LVIR_LABEL, &text)) return std::nullopt;
+  return POINT{(text.left + text.right) / 2, (text.top + text.bottom) / 2};
 }
 
 TEST_F(ListCommandsTest, ClickOnACheckBoxOrSpaceOnTheCurrentRowFlipsItsMark) {
   HWND list = running.window().result_list().hwnd();
   const std::optional<POINT> box = check_box_point(list, 1);
   ASSERT_TRUE(box.has_value()) << "row 1 shows no check box";
-  const LPARAM at = MAKELPARAM(box->x, box->y);
-  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  SendMessageW(list, WM_LBUTTONUP, 0, at);
+  left_click(list, *box);
   EXPECT_EQ(check_states(), (std::vector<int>{1, 1, 1}));
-  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  SendMessageW(list, WM_LBUTTONUP, 0, at);
+  left_click(list, *box);
   EXPECT_EQ(check_states(), (std::vector<int>{1, 0, 1}));
 
   // Row 2 is current; the space bar flips it and no other.
@@ -187,6 +200,24 @@ TEST_F(ListCommandsTest, ClickOnACheckBoxOrSpaceOnTheCurrentRowFlipsItsMark) {
     SCOPED_TRACE(row);
     EXPECT_EQ(ListView_GetCheckState(list, static_cast<UINT>(row)) != 0,
               running.view().check_state(row) == 1);
+  }
+}
+
+// In a full-row list the whole row answers a click; only its check box flips its mark.
+TEST_F(ListCommandsTest, ClickOnARowsTextSelectsItAndLeavesItsMark) {
+  HWND list = running.window().result_list().hwnd();
+  const struct {
+    const char* what;
+    int column;
+  } cases[] = {{"number", 0}, {"name", 1}, {"ID", 2}, {"flv-sd address", 3}, {"flv-hd address", 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    running.window().result_list().select_row(1);
+    const std::optional<POINT> at = cell_point(list, 0, c.column);
+    ASSERT_TRUE(at.has_value());
+    left_click(list, *at);
+    EXPECT_EQ(check_states(), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(running.view().current_row(), 0);
   }
 }
 

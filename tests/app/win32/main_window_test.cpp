@@ -67,7 +67,7 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThemWithTheGuiFont) {
       {MainWindow::kAddressBoxId, "", {64, 6, 384, 30}, false},
       {MainWindow::kParseButtonId, "解析", {391, 5, 487, 37}, true},
       {MainWindow::kTabId, "", {0, 48, 488, 376}, true},
-      // The list stands at (9, 26) on the tab's page.
+      // The list stands at (9, 26) from the tab control's corner, as in the Qt window.
       {MainWindow::kListId, "", {9, 74, 481, 344}, true},
   };
   const auto gui_font = reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
@@ -94,6 +94,19 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThemWithTheGuiFont) {
   page.cchTextMax = 64;
   TabCtrl_GetItem(control(MainWindow::kTabId), 0, &page);
   EXPECT_EQ(std::wstring(title), wide("批量解析"));
+}
+
+// Placed from the tab control's corner, the list still stands wholly on the page, below the
+// tabs, and above the status line.
+TEST_F(MainWindowTest, ListStandsOnThePageClearOfTheTabsAndTheStatusLine) {
+  RECT page = client_box(control(MainWindow::kTabId));
+  TabCtrl_AdjustRect(control(MainWindow::kTabId), FALSE, &page);
+  const RECT list = client_box(control(MainWindow::kListId));
+  EXPECT_GE(list.left, page.left);
+  EXPECT_GE(list.top, page.top);
+  EXPECT_LE(list.right, page.right);
+  EXPECT_LE(list.bottom, page.bottom);
+  EXPECT_LE(list.bottom, client_box(control(MainWindow::kStatusBarId)).top);
 }
 
 TEST_F(MainWindowTest, ListHasTheNineColumnsAndItsReportStyle) {
