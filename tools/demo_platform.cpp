@@ -79,7 +79,8 @@ void DemoPlatform::Impl::serve(Connection& connection) {
   const bool head_only = request->method == "HEAD";
   DemoAnswer answer = current->answer(*request);
   VideoFault fault = VideoFault::none;
-  if (answer.video && !head_only) {
+  // A 416 is a video's answer too: a server that ignores ranges would have sent the whole video.
+  if (!head_only && (answer.video || answer.response.status == 416)) {
     fault = take_fault();
     if (fault == VideoFault::ignore_range) answer = current->answer(*request, false);
   }

@@ -180,8 +180,8 @@ std::string DemoSite::respond_raw(std::string_view raw) const {
   if (request->method == "HEAD") {
     // Only the length of a video is needed, not its bytes.
     const DemoAnswer head = answer(*request);
-    return serialize_response_head(head.response, head.video ? head.video->length
-                                                             : head.response.body.size());
+    return serialize_response_head(head.response,
+                                   head.video ? head.video->length : head.response.body.size());
   }
   return serialize_response(respond(*request));
 }

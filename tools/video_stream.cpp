@@ -62,13 +62,14 @@ VideoContent VideoContent::fixed(std::string bytes) {
 
 VideoContent VideoContent::generated(std::uint64_t seed, std::uint64_t size) {
   VideoContent content;
+  content.generated_ = true;
   content.seed_ = seed;
   content.size_ = size;
   return content;
 }
 
 void VideoContent::copy(std::uint64_t offset, char* out, std::size_t count) const {
-  if (fixed_.empty()) {
+  if (generated_) {
     fill_demo_video_bytes(seed_, offset, out, count);
   } else {
     std::copy_n(fixed_.data() + offset, count, out);

@@ -23,6 +23,7 @@ class VideoContent {
   void copy(std::uint64_t offset, char* out, std::size_t count) const;
 
  private:
+  bool generated_ = false;
   std::string fixed_;
   std::uint64_t seed_ = 0;
   std::uint64_t size_ = 0;

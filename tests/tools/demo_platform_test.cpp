@@ -264,6 +264,7 @@ TEST_F(DemoPlatformVideo, StreamsSizedVideosInRangesAndMisbehavesAsAsked) {
       {VideoFault::short_body, "bytes=9000-", "HTTP/1.1 206 Partial Content", "1000",
        "bytes 9000-9999/10000", 9000, 500},
       {VideoFault::ignore_range, "bytes=2000-", "HTTP/1.1 200 OK", "10000", "", 0, 10000},
+      {VideoFault::ignore_range, "bytes=10000-", "HTTP/1.1 200 OK", "10000", "", 0, 10000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(video_fault_name(c.fault)) + " " + std::string(c.range));
