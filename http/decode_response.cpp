@@ -93,6 +93,12 @@ void BodyDecoder::append_within_limit(std::string_view gbk) {
     gbk = gbk.substr(0, whole_characters_within(gbk, room));
     ended_ = true;
   }
+  // The text doubles as it grows, but never past the limit: a text that would reach just past
+  // a doubling near the limit is not copied into a buffer twice the limit's size.
+  const std::size_t needed = text_.size() + gbk.size();
+  if (needed > text_.capacity()) {
+    text_.reserve(std::min(std::max(needed, 2 * text_.capacity()), max_text_));
+  }
   text_ += gbk;
 }
 
