@@ -22,6 +22,9 @@ constexpr std::string_view kCharsetPattern = R"(<meta.+?charset=[^\w]?([-\w]+))"
 constexpr long kSearchedBytes = 1024;
 // The size of one piece of conversion.
 constexpr std::size_t kPiece = 1 << 20;
+// Past this size the text's buffer grows straight to the limit instead of doubling, so a long
+// text is copied once, while it is still short, and not again near the limit.
+constexpr std::size_t kDoublingEnds = 32 << 20;
 
 bool is_first_half(char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
 
@@ -93,6 +96,14 @@ void BodyDecoder::append_within_limit(std::string_view gbk) {
     gbk = gbk.substr(0, whole_characters_within(gbk, room));
     ended_ = true;
   }
+  // The text doubles as it grows, then takes room for the limit at once; pages of that room
+  // not yet written cost no memory.
+  const std::size_t needed = text_.size() + gbk.size();
+  if (needed > text_.capacity()) {
+    const std::size_t doubled = 2 * text_.capacity();
+    text_.reserve(
+        std::min(std::max(needed, doubled > kDoublingEnds ? max_text_ : doubled), max_text_));
+  }
   text_ += gbk;
 }
 
@@ -100,7 +111,8 @@ Text decode_response(const Bytes& body, std::string_view text, text::RegexObject
   text::ComInit com;
   const std::optional<Text> charset = charset_to_decode(text, regex);
   if (!charset) return Text(text);
-  BodyDecoder decoder(*charset, Text::npos);
+  // No converter makes a body more than four times as long in GBK.
+  BodyDecoder decoder(*charset, 4 * body.size() + 16);
   decoder.reserve(body.size());
   decoder.add(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
   Text decoded = decoder.finish();

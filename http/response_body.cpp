@@ -85,6 +85,7 @@ text::Bytes ResponseBody::take_bytes() {
 void ResponseBody::clear() {
   blocks_.clear();
   size_ = 0;
+  handed_on_ = 0;
 }
 
 }  // namespace torvane::http

@@ -41,6 +41,15 @@ class ResponseBody {
     }
     clear();
   }
+  // Hands on, as `drain` does, every block before the one being filled that was not handed on
+  // yet. `size` still counts them; `head` and the taking calls no longer see them.
+  template <typename Use>
+  void drain_filled(Use use) {
+    for (; handed_on_ + 1 < blocks_.size(); ++handed_on_) {
+      use(std::string_view(blocks_[handed_on_]));
+      std::string().swap(blocks_[handed_on_]);
+    }
+  }
 
  private:
   void clear();
@@ -48,7 +57,8 @@ class ResponseBody {
   std::vector<std::string> blocks_;  // each filled to its reserved size before the next begins
   std::size_t size_ = 0;
   std::size_t first_block_ = 0;
-  std::size_t offered_ = 0;  // the room last given
+  std::size_t offered_ = 0;    // the room last given
+  std::size_t handed_on_ = 0;  // blocks already given to `drain_filled`
 };
 
 }  // namespace torvane::http

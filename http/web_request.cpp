@@ -101,12 +101,20 @@ bool passed(std::optional<Clock::time_point> deadline) {
 // The text is the body up to its first zero byte, or the body decoded from the character set
 // it declares, held to the body limit. The body is handed on block by block, and the bytes
 // asked for are built before the text, so a large answer is never held more often than the
-// results need. The initialisation taken for the decoding ends here, before the common exit.
-Text response_text(ResponseBody& received, Bytes* response_bytes, text::RegexObject& regex) {
+// results need. `decoding` is the decoding begun while the body arrived, if any. The
+// initialisation taken for the decoding ends here, before the common exit.
+Text response_text(ResponseBody& received, Bytes* response_bytes, text::RegexObject& regex,
+                   std::optional<BodyDecoder>& decoding) {
   const text::ComInit com;  // held once more around the decoding
+  Text response;
+  if (decoding) {
+    received.drain([&decoding](std::string_view block) { decoding->add(block); });
+    response = decoding->finish();
+    text::process_pending_events();
+    return response;
+  }
   const std::optional<Text> charset =
       charset_to_decode(text::before_zero(received.head(kCharsetSearchBytes)), regex);
-  Text response;
   if (response_bytes != nullptr) {
     Bytes bytes = received.take_bytes();
     if (charset) {
@@ -244,6 +252,11 @@ Text run_request(WinHttpApi& api, std::string_view url, int method, std::string_
   // failure, so an endless body cannot exhaust memory.
   ResponseBody received;
   received.expect(api.expected_body_size(handles.request));
+  // Without the bytes asked for, a body in a declared character set is decoded as it arrives,
+  // once its start is in: each filled block is decoded and let go, so a body whose text grows
+  // as it decodes (Latin-1 into GBK) is never held whole beside its text.
+  std::optional<BodyDecoder> decoding;
+  bool charset_looked_for = response_bytes != nullptr;
   bool read_failed = false;
   for (;;) {
     // A body that trickles in is cut off at the deadline, and no silence may outlast it.
@@ -277,6 +290,14 @@ Text run_request(WinHttpApi& api, std::string_view url, int method, std::string_
       break;
     }
     if (read == 0) break;
+    if (!charset_looked_for && received.size() >= kCharsetSearchBytes) {
+      charset_looked_for = true;
+      const std::optional<Text> charset =
+          charset_to_decode(text::before_zero(received.head(kCharsetSearchBytes)), regex);
+      if (charset) decoding.emplace(*charset, kMaxResponseBytes);
+    }
+    if (decoding)
+      received.drain_filled([&decoding](std::string_view block) { decoding->add(block); });
   }
   if (read_failed) set_status(kMessage713);
 
@@ -321,7 +342,7 @@ Text run_request(WinHttpApi& api, std::string_view url, int method, std::string_
   if (cookies_added) cookies.resize(cookies.size() > 2 ? cookies.size() - 2 : 0);
   if (cookie_jar != nullptr) (void)merge_cookies(*cookie_jar, cookies);
 
-  Text response = response_text(received, response_bytes, regex);
+  Text response = response_text(received, response_bytes, regex, decoding);
   return finish(std::move(response));
 }
 

@@ -9,6 +9,7 @@
 #include "course/fetch_options.h"
 #include "http/web_request.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/wine_probe.h"
 #include "text/codepage.h"
 
 namespace torvane::course {
@@ -24,15 +25,24 @@ TEST(FetchLimits, AnAnswerThatHitTheBodyLimitIsNotRetried) {
     const char* name;
     ScriptedReply reply;
     std::size_t requests;
+    const char* wine_differs = nullptr;  // why Wine answers otherwise
   } cases[] = {
       {"past the limit",
        {.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\n\r\n",
         .filler_bytes = http::kMaxResponseBytes + (8u << 20)},
        1},
-      {"broken off early", {.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort"}, 4},
+      {"broken off early",
+       {.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort"},
+       4,
+       "Wine's WinHTTP takes a body cut short by the connection's end as complete"},
   };
+  std::string skipped;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.wine_differs != nullptr && test::running_under_wine()) {
+      skipped += std::string(c.name) + ": " + c.wine_differs + "\n";
+      continue;
+    }
     ScriptedServer server(c.reply);
     FetchOptions options;
     options.retries = 3;
@@ -42,6 +52,7 @@ TEST(FetchLimits, AnAnswerThatHitTheBodyLimitIsNotRetried) {
     EXPECT_EQ(result.attempts, static_cast<int>(c.requests));
     EXPECT_EQ(server.requests().size(), c.requests);
   }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 }  // namespace

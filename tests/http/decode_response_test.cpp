@@ -156,7 +156,11 @@ TEST(BodyDecoder, PiecesGiveWhatOneConversionOfTheWholeBodyGives) {
   std::string lines;
   while (lines.size() < (1u << 20) + 4099)
     lines += "<p>\xE4\xB8\xAD\xE6\x96\x87 \xA4\xA4 text</p>\n";
-  for (const std::string& body : {noise, lines}) {
+  // Text that switches between one- and two-byte sets by escape sequences, the pairs in between
+  // all ASCII bytes.
+  std::string switching;
+  while (switching.size() < (1u << 20) + 4099) switching += "<p>\x1B$BCfJ8\x1B(B text</p>\n";
+  for (const std::string& body : {noise, lines, switching}) {
     // Each family once: cut pieces for UTF-8, for single-byte and for ASCII-based multi-byte
     // sets, and whole conversion for sets whose characters cannot be told apart by one byte.
     for (const char* charset : {"utf-8", "GBK", "big5", "shift_jis", "euc-kr", "iso-8859-1",
@@ -203,6 +207,8 @@ TEST(BodyDecoder, TheTextIsHeldToTheLimitAndEndsBetweenCharacters) {
       {"utf-8", "\xE4\xB8\xAD", 1, ""},
   };
   for (const auto& c : cases) {
+    // Windows' code pages lack UTF-16 and, under Wine, GB18030; such a body is not decoded.
+    if (!text::charset_to_u16({}, c.charset)) continue;
     for (const std::size_t block : {std::size_t{1}, std::size_t{3}, c.body.size()}) {
       SCOPED_TRACE(std::string(c.charset) + " to " + std::to_string(c.limit) + " in blocks of " +
                    std::to_string(block));
