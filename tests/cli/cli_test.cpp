@@ -736,6 +736,9 @@ TEST_F(CliTest, TheAnnouncementGoesThroughTheProxy) {
 }
 
 TEST_F(CliTest, TheAnnouncementKeepsTheTimeOut) {
+  if (test::running_under_wine()) {
+    GTEST_SKIP() << "WinHttpSetTimeouts does not bound Wine's wait for the response headers";
+  }
   // The page comes after four seconds of silence: a one-second time-out gives up on it first.
   const testing::ScriptedServer server(
       testing::ScriptedReply{other_version_page(), std::chrono::milliseconds(4000)});
