@@ -38,7 +38,8 @@ ScriptedReply answer(const std::string& request) {
       "s0.flvSdUrl=\"http://v/" + id + ".flv\";s0.mp4ShdUrl=\"http://v/" + id + ".mp4\";\r\n")};
 }
 
-// Records every report; the one named by `refuse` (and every later one) does not land.
+// Records every report; the one named by `refuse` does not land. The others do, so the run has
+// only that one refusal to stop on.
 class RecordingEvents final : public OutlineEvents {
  public:
   explicit RecordingEvents(std::string refuse) : refuse_(std::move(refuse)) {}
@@ -62,13 +63,9 @@ class RecordingEvents final : public OutlineEvents {
   std::vector<std::string> log;
 
  private:
-  bool accept(const std::string& report) {
-    refused_ = refused_ || report == refuse_;
-    return !refused_;
-  }
+  bool accept(const std::string& report) const { return report != refuse_; }
 
   std::string refuse_;
-  bool refused_ = false;
 };
 
 TEST(OutlineEvents, ReportsInOrderAndStopsAtTheFirstReportThatDoesNotLand) {
