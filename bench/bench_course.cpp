@@ -19,30 +19,22 @@
 
 namespace {
 
-using torvane::course::MainView;
+using torvane::course::Lesson;
 using torvane::course::Text;
 
-// A window that keeps only the row count: the bench measures the client, not a list.
-class CountingView final : public MainView {
+// Takes the lessons and touches each resolved address: the bench measures the client, not a
+// list.
+class CountingEvents final : public torvane::course::OutlineEvents {
  public:
-  void run_in_window(const std::function<void()>& update) override { update(); }
-  void set_status_text(int, const Text&) override {}
-  Text status_text(int) override { return {}; }
-  int row_count() override { return rows_; }
-  int append_row(const Text&) override { return rows_++; }
-  void set_cell(int, int, const Text& text) override { benchmark::DoNotOptimize(text.data()); }
-  Text cell(int, int) override { return {}; }
-  int check_state(int) override { return -1; }
-  void set_check_state(int, int) override {}
-  void delete_all_rows() override { rows_ = 0; }
-  int current_row() override { return -1; }
-  void set_address_box_enabled(bool) override {}
-  void show_message_box(const Text&, const Text&) override {}
-  void open_in_browser(const Text&) override {}
-  void end_process(int) override {}
-
- private:
-  int rows_ = 0;
+  bool lessons_listed(const std::vector<Lesson>& lessons) override {
+    benchmark::DoNotOptimize(lessons.data());
+    return true;
+  }
+  bool lesson_resolved(std::size_t, const Lesson& lesson) override {
+    benchmark::DoNotOptimize(lesson.videos.mp4_shd.data());
+    return true;
+  }
+  void hint(std::string_view) override {}
 };
 
 double thread_cpu_seconds() {
@@ -58,12 +50,12 @@ struct Resolved {
 };
 
 Resolved resolve(const torvane::tools::DemoPlatform& platform, std::string_view course_id) {
-  CountingView view;
+  CountingEvents events;
   const torvane::course::OutlineRequest request{Text(course_id), platform.outline_url(),
                                                 platform.platform_host()};
   const auto wall_start = std::chrono::steady_clock::now();
   const double cpu_start = thread_cpu_seconds();
-  const auto outcome = torvane::course::fetch_course_outline(view, request);
+  const auto outcome = torvane::course::fetch_course_outline(events, request);
   Resolved resolved;
   resolved.cpu_seconds = thread_cpu_seconds() - cpu_start;
   resolved.wall_seconds =

@@ -279,8 +279,6 @@ ParsedOptions parse_options(const std::vector<std::string>& args,
   return ParsedOptions{options, {}};
 }
 
-int quality_column(Quality quality) { return 3 + static_cast<int>(quality); }
-
 std::string_view quality_extension(Quality quality) {
   return static_cast<int>(quality) < 3 ? "flv" : "mp4";
 }

@@ -8,14 +8,14 @@
 
 #include "cli/name_template.h"
 #include "course/build_settings.h"
+#include "course/video_addresses.h"
 #include "text/text_types.h"
 
 namespace torvane::cli {
 
 enum class Format { kTsv, kJsonl, kAria2, kEf2, kM3u, kJson };
 
-// The six address columns, in the order of the result list (columns 3 to 8).
-enum class Quality { kFlvHd, kFlvSd, kFlvShd, kMp4Hd, kMp4Sd, kMp4Shd };
+using course::Quality;
 
 // The order qualities are tried in when --quality names none: 超清, 高清, 标清, mp4 first.
 inline constexpr Quality kDefaultQualities[] = {Quality::kMp4Shd, Quality::kMp4Sd, Quality::kMp4Hd,
@@ -56,9 +56,7 @@ std::string help_text();
 // True for HOST or HOST:PORT: a host name, IPv4 address or bracketed IPv6 address.
 bool is_host_and_port(std::string_view text);
 
-// Result list column of a quality (3 to 8), the file extension of its container, and its name
-// as --quality takes it.
-int quality_column(Quality quality);
+// The file extension of a quality's container, and its name as --quality takes it.
 std::string_view quality_extension(Quality quality);
 std::string_view quality_name(Quality quality);
 

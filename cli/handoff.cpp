@@ -45,8 +45,8 @@ std::string one_line(std::string utf8) {
   return utf8;
 }
 
-std::string lesson_label(const LessonRow& row, std::size_t index) {
-  return "lesson " + std::to_string(index + 1) + " (" + terminal_text(row[1]) + ")";
+std::string lesson_label(const course::Lesson& lesson) {
+  return "lesson " + std::to_string(lesson.number) + " (" + terminal_text(lesson.name) + ")";
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ std::string request_user_agent() {
   return block.substr(start, block.find("\r\n", start) - start);
 }
 
-HandoffCourse prepare_handoff(std::vector<LessonRow> rows, std::string_view course_id,
+HandoffCourse prepare_handoff(std::vector<course::Lesson> lessons, std::string_view course_id,
                               std::string_view page_address, const HandoffSettings& settings,
                               UniquePaths& paths, std::vector<std::string>& warnings) {
   HandoffCourse course;
@@ -72,14 +72,14 @@ HandoffCourse prepare_handoff(std::vector<LessonRow> rows, std::string_view cour
   } else {
     course.page_address = std::string(page_address);
   }
-  const NameTemplate name_template = settings.name_template
-                                         ? *settings.name_template
-                                         : NameTemplate::default_for(static_cast<int>(rows.size()));
-  for (std::size_t index = 0; index < rows.size(); ++index) {
-    const LessonRow& row = rows[index];
+  const NameTemplate name_template =
+      settings.name_template ? *settings.name_template
+                             : NameTemplate::default_for(static_cast<int>(lessons.size()));
+  for (std::size_t index = 0; index < lessons.size(); ++index) {
+    const course::Lesson& listed = lessons[index];
     const Quality* chosen = nullptr;
     for (const Quality& quality : settings.qualities) {
-      if (!row[static_cast<std::size_t>(quality_column(quality))].empty()) {
+      if (!listed.videos.address(quality).empty()) {
         chosen = &quality;
         break;
       }
@@ -89,40 +89,39 @@ HandoffCourse prepare_handoff(std::vector<LessonRow> rows, std::string_view cour
       for (const Quality quality : settings.qualities) {
         names += (names.empty() ? "" : ", ") + std::string(quality_name(quality));
       }
-      warnings.push_back(lesson_label(row, index) + " left out: it has no address of " + names);
+      warnings.push_back(lesson_label(listed) + " left out: it has no address of " + names);
       continue;
     }
-    const std::string address =
-        text::gbk_to_utf8(row[static_cast<std::size_t>(quality_column(*chosen))]);
+    const std::string address = text::gbk_to_utf8(listed.videos.address(*chosen));
     if (!is_download_address(address)) {
-      warnings.push_back(lesson_label(row, index) + " left out: its " +
+      warnings.push_back(lesson_label(listed) + " left out: its " +
                          std::string(quality_name(*chosen)) +
                          " address is not an absolute http, https or ftp address");
       continue;
     }
     HandoffLesson lesson;
-    lesson.row = index;
+    lesson.index = index;
     lesson.quality = *chosen;
     lesson.address = encode_blanks(address);
     NameFields fields;
     fields.course_id = course.course_id;
-    fields.index = static_cast<int>(index) + 1;
-    fields.name = text::gbk_to_utf8(row[1]);
-    fields.lesson_id = text::gbk_to_utf8(row[2]);
+    fields.index = listed.number;
+    fields.name = text::gbk_to_utf8(listed.name);
+    fields.lesson_id = text::gbk_to_utf8(listed.id);
     fields.quality = std::string(quality_name(*chosen));
     fields.ext = std::string(quality_extension(*chosen));
     lesson.file = paths.claim(name_template.expand(fields));
     if (settings.cookies != nullptr) {
       lesson.cookie = text::gbk_to_utf8(settings.cookies->jar_for(address));
       if (breaks_a_line(lesson.cookie)) {
-        warnings.push_back(lesson_label(row, index) +
+        warnings.push_back(lesson_label(listed) +
                            ": its cookies hold a line break and are not handed on");
         lesson.cookie.clear();
       }
     }
     course.lessons.push_back(std::move(lesson));
   }
-  course.rows = std::move(rows);
+  course.listed = std::move(lessons);
   return course;
 }
 
@@ -151,7 +150,7 @@ void write_m3u(std::ostream& out, const HandoffCourse& course, bool header) {
   if (header) out << "#EXTM3U\n";
   for (const HandoffLesson& lesson : course.lessons) {
     if (!out) return;
-    out << "#EXTINF:-1," << one_line(text::gbk_to_utf8(course.rows[lesson.row][1])) << '\n'
+    out << "#EXTINF:-1," << one_line(text::gbk_to_utf8(course.listed[lesson.index].name)) << '\n'
         << lesson.address << '\n';
   }
 }
@@ -159,15 +158,16 @@ void write_m3u(std::ostream& out, const HandoffCourse& course, bool header) {
 void write_json(std::ostream& out, const HandoffCourse& course) {
   nlohmann::json lessons = nlohmann::json::array();
   std::size_t next = 0;
-  for (std::size_t index = 0; index < course.rows.size(); ++index) {
-    const LessonRow& row = course.rows[index];
-    nlohmann::json lesson = {{"number", index + 1},
-                             {"name", text::gbk_to_utf8(row[1])},
-                             {"id", text::gbk_to_utf8(row[2])}};
+  for (std::size_t index = 0; index < course.listed.size(); ++index) {
+    const course::Lesson& listed = course.listed[index];
+    nlohmann::json lesson = {{"number", listed.number},
+                             {"name", text::gbk_to_utf8(listed.name)},
+                             {"id", text::gbk_to_utf8(listed.id)}};
     for (std::size_t k = 0; k < std::size(kAddressKeys); ++k) {
-      lesson[std::string(kAddressKeys[k])] = text::gbk_to_utf8(row[3 + k]);
+      lesson[std::string(kAddressKeys[k])] =
+          text::gbk_to_utf8(listed.videos.address(course::kAllQualities[k]));
     }
-    if (next < course.lessons.size() && course.lessons[next].row == index) {
+    if (next < course.lessons.size() && course.lessons[next].index == index) {
       lesson["quality"] = std::string(quality_name(course.lessons[next].quality));
       lesson["file"] = course.lessons[next].file;
       ++next;

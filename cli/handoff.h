@@ -9,7 +9,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/name_template.h"
-#include "cli/terminal_view.h"
+#include "course/lesson.h"
 #include "http/cookie_store.h"
 
 // What download managers are handed: per lesson one address of the first quality it has, the
@@ -18,7 +18,7 @@
 namespace torvane::cli {
 
 struct HandoffLesson {
-  std::size_t row = 0;  // in the course's rows; the lesson number is row + 1
+  std::size_t index = 0;  // in the course's listed lessons
   Quality quality = Quality::kMp4Shd;
   std::string address;  // an absolute web address, spaces and controls percent-encoded
   std::string file;     // relative path, '/' between folders
@@ -30,7 +30,7 @@ struct HandoffCourse {
   std::string page_address;  // the referer; empty when it could not be written safely
   std::string output_dir;
   std::string user_agent;
-  std::vector<LessonRow> rows;  // every lesson, as the list holds them (GBK)
+  std::vector<course::Lesson> listed;  // every lesson of the course (GBK)
   std::vector<HandoffLesson> lessons;
 };
 
@@ -43,7 +43,7 @@ struct HandoffSettings {
 
 // Chooses each lesson's address and file name. Lessons without any of the qualities, or whose
 // address is no absolute web address, are left out, each with a line in `warnings`.
-HandoffCourse prepare_handoff(std::vector<LessonRow> rows, std::string_view course_id,
+HandoffCourse prepare_handoff(std::vector<course::Lesson> lessons, std::string_view course_id,
                               std::string_view page_address, const HandoffSettings& settings,
                               UniquePaths& paths, std::vector<std::string>& warnings);
 

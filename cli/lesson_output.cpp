@@ -36,7 +36,7 @@ bool is_control(unsigned code) { return code < 0x20 || (code >= 0x7F && code <= 
 // control characters would reach the terminal, so they become '?'.
 std::string tsv_cell(std::string_view gbk) {
   // GBK's second bytes are 0x40 and above, so these bytes are always characters of their own.
-  Text cell(gbk);
+  text::Text cell(gbk);
   for (char& c : cell) {
     if (c == '\t' || c == '\r' || c == '\n') c = ' ';
   }
@@ -108,29 +108,33 @@ bool is_download_address(std::string_view utf8) {
          !blank(utf8[host]) && !blank(utf8.back());
 }
 
-void write_tsv(std::ostream& out, const std::vector<LessonRow>& rows, bool with_titles) {
+void write_tsv(std::ostream& out, const std::vector<course::Lesson>& lessons, bool with_titles) {
   if (with_titles) {
     for (std::size_t column = 0; column < kColumnTitles.size(); ++column) {
       out << (column == 0 ? "" : "\t") << text::gbk_to_utf8(kColumnTitles[column]);
     }
     out << '\n';
   }
-  for (const LessonRow& row : rows) {
+  for (const course::Lesson& lesson : lessons) {
     if (!out) return;
-    for (std::size_t column = 0; column < row.size(); ++column) {
-      out << (column == 0 ? "" : "\t") << tsv_cell(row[column]);
+    out << tsv_cell(std::to_string(lesson.number)) << '\t' << tsv_cell(lesson.name) << '\t'
+        << tsv_cell(lesson.id);
+    for (const course::Quality quality : course::kAllQualities) {
+      out << '\t' << tsv_cell(lesson.videos.address(quality));
     }
     out << '\n';
   }
 }
 
-void write_jsonl(std::ostream& out, const std::vector<LessonRow>& rows) {
-  for (std::size_t index = 0; index < rows.size() && out; ++index) {
-    const LessonRow& row = rows[index];
-    out << "{\"number\":" << index + 1 << ",\"name\":" << json_string(text::gbk_to_utf8(row[1]))
-        << ",\"id\":" << json_string(text::gbk_to_utf8(row[2]));
+void write_jsonl(std::ostream& out, const std::vector<course::Lesson>& lessons) {
+  for (std::size_t index = 0; index < lessons.size() && out; ++index) {
+    const course::Lesson& lesson = lessons[index];
+    out << "{\"number\":" << lesson.number
+        << ",\"name\":" << json_string(text::gbk_to_utf8(lesson.name))
+        << ",\"id\":" << json_string(text::gbk_to_utf8(lesson.id));
     for (std::size_t k = 0; k < kAddressKeys.size(); ++k) {
-      out << ",\"" << kAddressKeys[k] << "\":" << json_string(text::gbk_to_utf8(row[3 + k]));
+      out << ",\"" << kAddressKeys[k] << "\":"
+          << json_string(text::gbk_to_utf8(lesson.videos.address(course::kAllQualities[k])));
     }
     out << "}\n";
   }

@@ -8,16 +8,19 @@
 #include <vector>
 
 #include "cli/cli_options.h"
-#include "cli/terminal_view.h"
+#include "cli/terminal_text.h"
+#include "course/lesson.h"
 
-// The two listing formats of the lesson rows; all write UTF-8. The rows come in list order,
-// so a lesson's number is its position from 1, as column 0 shows it.
+// The two listing formats of a course's lessons; both write UTF-8. The lessons come in outline
+// order.
 namespace torvane::cli {
 
 // Each stops early once `out` has failed.
-// `with_titles` writes the row of column titles first.
-void write_tsv(std::ostream& out, const std::vector<LessonRow>& rows, bool with_titles = true);
-void write_jsonl(std::ostream& out, const std::vector<LessonRow>& rows);
+// TSV has one line per lesson: number, name, ID and the six addresses; `with_titles` writes the
+// line of column titles first.
+void write_tsv(std::ostream& out, const std::vector<course::Lesson>& lessons,
+               bool with_titles = true);
+void write_jsonl(std::ostream& out, const std::vector<course::Lesson>& lessons);
 
 // True for an absolute http, https or ftp address (UTF-8) with a host and nothing blank at
 // its ends: anything else would be read as a comment, an option or another address.

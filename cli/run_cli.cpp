@@ -15,7 +15,8 @@
 #include "cli/lesson_output.h"
 #include "cli/output_file.h"
 #include "cli/proxy_environment.h"
-#include "cli/terminal_view.h"
+#include "cli/startup_terminal.h"
+#include "cli/terminal_text.h"
 #include "course/announcement.h"
 #include "course/course_outline.h"
 #include "course/dwr_call.h"
@@ -117,12 +118,45 @@ void explain_no_addresses(std::ostream& err, bool cookies_given) {
                         : "(give the browser's cookies with --cookies FILE)\n");
 }
 
-bool has_any_address(const std::vector<LessonRow>& rows) {
-  return std::any_of(rows.begin(), rows.end(), [](const LessonRow& row) {
-    return std::any_of(row.begin() + 3, row.end(),
-                       [](const text::Text& cell) { return !cell.empty(); });
+bool has_any_address(const std::vector<course::Lesson>& lessons) {
+  return std::any_of(lessons.begin(), lessons.end(), [](const course::Lesson& lesson) {
+    return std::any_of(
+        std::begin(course::kAllQualities), std::end(course::kAllQualities),
+        [&](course::Quality quality) { return !lesson.videos.address(quality).empty(); });
   });
 }
+
+// A run's lessons as the terminal shows them while they resolve: with `show_progress`, a
+// "lesson done/total" line that is rewritten in place.
+class OutlineProgress final : public course::OutlineEvents {
+ public:
+  OutlineProgress(std::ostream& err, bool show_progress) : err_(err), show_(show_progress) {}
+  // A run that stopped early leaves its progress line open; this ends it.
+  ~OutlineProgress() {
+    if (open_) err_ << '\n';
+  }
+  OutlineProgress(const OutlineProgress&) = delete;
+  OutlineProgress& operator=(const OutlineProgress&) = delete;
+
+  bool lessons_listed(const std::vector<course::Lesson>& lessons) override {
+    total_ = lessons.size();
+    return true;
+  }
+  bool lesson_resolved(std::size_t index, const course::Lesson&) override {
+    if (!show_) return true;
+    const std::size_t done = index + 1;
+    open_ = done != total_;
+    err_ << "\rlesson " << done << '/' << total_ << (open_ ? "" : "\n") << std::flush;
+    return true;
+  }
+  void hint(std::string_view) override {}
+
+ private:
+  std::ostream& err_;
+  bool show_;
+  bool open_ = false;
+  std::size_t total_ = 0;
+};
 
 // The exit code once the output is complete: a write that failed overrides `code`. A reader
 // that has gone away (a closed pipe, as after `| head`) ends the program without a message.
@@ -158,33 +192,25 @@ int resolve_course(Run& run, const std::string& page_address, const text::Text& 
   const text::Text outline_address =
       options.outline_url.empty() ? run.info.download_url2 : options.outline_url;
   const course::OutlineRequest request{course_id, outline_address, options.settings.platform_host};
-  course::OutlineRun outline_run;
-  bool progress_open = false;
-  if (run.context.show_progress) {
-    outline_run.lesson_done = [&err, &progress_open](int done, int total) {
-      progress_open = done != total;
-      err << "\rlesson " << done << '/' << total << (progress_open ? "" : "\n") << std::flush;
-    };
+  course::OutlineOutcome outcome;
+  {
+    OutlineProgress progress(err, run.context.show_progress);
+    outcome = course::fetch_course_outline(progress, request, run.fetch);
   }
-  TerminalView view(err);
-  const course::OutlineOutcome outcome =
-      course::fetch_course_outline(view, request, outline_run, run.fetch);
-  // A run that stopped early leaves its progress line open.
-  if (progress_open) err << '\n';
-  std::vector<LessonRow> rows = view.rows();
-  if (rows.empty()) {
+  std::vector<course::Lesson> lessons = std::move(outcome.outline);
+  if (lessons.empty()) {
     explain_no_lessons(err, request, outcome);
     return kExitNoLessons;
   }
 
-  const bool any_address = has_any_address(rows);
+  const bool any_address = has_any_address(lessons);
   const bool first = std::exchange(run.first_output, false);
   switch (options.format) {
     case Format::kTsv:
-      write_tsv(run.out, rows, first);
+      write_tsv(run.out, lessons, first);
       break;
     case Format::kJsonl:
-      write_jsonl(run.out, rows);
+      write_jsonl(run.out, lessons);
       break;
     case Format::kAria2:
     case Format::kEf2:
@@ -196,8 +222,8 @@ int resolve_course(Run& run, const std::string& page_address, const text::Text& 
       settings.output_dir = options.output_dir;
       settings.cookies = run.cookies ? &*run.cookies : nullptr;
       std::vector<std::string> warnings;
-      const HandoffCourse course =
-          prepare_handoff(std::move(rows), course_id, page_address, settings, run.paths, warnings);
+      const HandoffCourse course = prepare_handoff(std::move(lessons), course_id, page_address,
+                                                   settings, run.paths, warnings);
       // A course without any address is explained once below, not lesson by lesson.
       if (options.format != Format::kJson && any_address) {
         for (const std::string& warning : warnings) err << "torvane-cli: " << warning << '\n';
@@ -333,7 +359,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   run.fetch.stop_after_unreachable = kLessonsToReachTheHost;
 
   // The announcement goes out the way the platform requests do: same proxy, same time-out.
-  TerminalView view(err);
+  StartupTerminal view(err);
   text::Text announcement_status;
   course::startup_check(view, run.info, options.settings.announcement_url, &announcement_status,
                         course::kAnnouncementFetchBound, run.fetch);

@@ -10,10 +10,11 @@ namespace torvane::course {
 
 using text::Text;
 
-// What the core needs of the window: the status line, the result list, the address box, a
-// message box, the browser and the end of the process. The Qt window, the command-line front
-// end and test fakes implement it. Every operation may be called from any thread and takes
-// effect in the window as one update; a worker's call waits until the window has carried it out.
+// What the start-up check and the parse command need of the window: the status line, the
+// address box, a message box, the browser and the end of the process. The windows, the
+// command-line front end and test fakes implement it. Every operation may be called from any thread
+// and takes effect in the window as one update; a worker's call waits until the window has carried
+// it out.
 class MainView {
  public:
   virtual ~MainView() = default;
@@ -26,17 +27,6 @@ class MainView {
   // Status line: part 0 carries the hints, part 1 the version state.
   virtual void set_status_text(int part, const Text& text) = 0;
   virtual Text status_text(int part) = 0;
-
-  // Result list: rows and columns count from 0; a cell or row that does not exist reads as
-  // empty text or check state -1.
-  virtual int row_count() = 0;
-  virtual int append_row(const Text& first_column) = 0;
-  virtual void set_cell(int row, int column, const Text& text) = 0;
-  virtual Text cell(int row, int column) = 0;
-  virtual int check_state(int row) = 0;
-  virtual void set_check_state(int row, int state) = 0;
-  virtual void delete_all_rows() = 0;
-  virtual int current_row() = 0;
 
   virtual void set_address_box_enabled(bool enabled) = 0;
 

@@ -1,41 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string_view>
 
-#include "course/build_settings.h"
-#include "course/main_view.h"
-#include "course/software_info.h"
+#include "text/text_types.h"
 
 namespace torvane::course {
+
+using text::Text;
 
 // The course ID of a page address: the first run of six or more digits that starts with 1 to 9
 // and lies whole within the address's first 2083 bytes.
 std::optional<Text> find_course_id(std::string_view page_address);
-
-// Starts one parse worker per parse command that finds a course ID. The newest worker owns
-// the result list and the status line; an older one stops at its next step and writes nothing
-// more.
-class ParseWorkers {
- public:
-  ParseWorkers(MainView& view, const SoftwareInfo& info, BuildSettings settings);
-  // Waits for the workers still running.
-  ~ParseWorkers();
-  ParseWorkers(const ParseWorkers&) = delete;
-  ParseWorkers& operator=(const ParseWorkers&) = delete;
-
-  // The parse command, on the window's thread. Returns the course ID it found (and started a
-  // worker for), or nothing when the address holds none.
-  std::optional<Text> parse_command(std::string_view page_address);
-
-  // Blocks until every worker started so far has ended.
-  void wait_idle();
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-};
 
 }  // namespace torvane::course

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string_view>
+#include <utility>
 
 #include "course/fetch_options.h"
 #include "text/text_types.h"
@@ -9,6 +10,13 @@
 namespace torvane::course {
 
 using text::Text;
+
+// The six qualities a lesson's video may come in: two containers, three definitions each.
+enum class Quality { kFlvHd, kFlvSd, kFlvShd, kMp4Hd, kMp4Sd, kMp4Shd };
+
+// Every quality, in the order the result list shows their addresses.
+inline constexpr Quality kAllQualities[] = {Quality::kFlvHd, Quality::kFlvSd, Quality::kFlvShd,
+                                            Quality::kMp4Hd, Quality::kMp4Sd, Quality::kMp4Shd};
 
 // The six video addresses of one lesson; a missing one is empty. The Hd value belongs under the
 // standard-definition column and the Sd value under the high-definition one.
@@ -19,6 +27,27 @@ struct VideoAddresses {
   Text mp4_hd;
   Text mp4_sd;
   Text mp4_shd;
+
+  const Text& address(Quality quality) const {
+    switch (quality) {
+      case Quality::kFlvHd:
+        return flv_hd;
+      case Quality::kFlvSd:
+        return flv_sd;
+      case Quality::kFlvShd:
+        return flv_shd;
+      case Quality::kMp4Hd:
+        return mp4_hd;
+      case Quality::kMp4Sd:
+        return mp4_sd;
+      case Quality::kMp4Shd:
+        break;
+    }
+    return mp4_shd;
+  }
+  Text& address(Quality quality) {
+    return const_cast<Text&>(std::as_const(*this).address(quality));
+  }
 };
 
 // Reads the six addresses out of a lesson answer. Each is cut from after its field's `name="`

@@ -24,7 +24,8 @@ void put_on_clipboard(const text::Text& text) {
 }  // namespace
 
 AppShell::AppShell(ShellState state, course::BuildSettings settings)
-    : view_(window_, window_thread_), shell_(view_, state, std::move(settings), &put_on_clipboard) {
+    : view_(window_, window_thread_),
+      shell_(view_, view_, state, std::move(settings), &put_on_clipboard) {
   load_chinese_qt_texts();
   QObject::connect(window_.parse_button(), &QPushButton::clicked, &window_,
                    [this] { parse_command(); });

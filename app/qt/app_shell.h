@@ -26,7 +26,7 @@ class AppShell {
 
   MainWindow& window() { return window_; }
   WindowView& view() { return view_; }
-  course::ParseWorkers& parse_workers() { return shell_.parse_workers(); }
+  ParseWorkers& parse_workers() { return shell_.parse_workers(); }
   // Blocks until the start-up check has returned (tests).
   void wait_for_startup_check() { shell_.wait_for_startup_check(); }
 

@@ -3,13 +3,14 @@
 
 #include "app/qt/main_window.h"
 #include "app/qt/window_thread.h"
+#include "app/shell/result_list.h"
 #include "course/main_view.h"
 
 namespace torvane::app {
 
-// The core's view of the main window. Every call may come from any thread; from a worker it is
-// carried out on the window's thread while the worker waits.
-class WindowView final : public course::MainView {
+// The core's view of the main window, and the shell's of its result list. Every call may come from
+// any thread; from a worker it is carried out on the window's thread while the worker waits.
+class WindowView final : public course::MainView, public ResultList {
  public:
   using Text = text::Text;
 

@@ -10,8 +10,9 @@ constexpr std::string_view kAddressesCopied =
     "\xCF\xC2\xD4\xD8\xB5\xD8\xD6\xB7\xD2\xD1\xB8\xB4\xD6\xC6";  // 下载地址已复制
 }
 
-ListCommands::ListCommands(course::MainView& view, bool& check_all_next, Clipboard clipboard)
-    : view_(view), check_all_next_(check_all_next), clipboard_(std::move(clipboard)) {}
+ListCommands::ListCommands(course::MainView& view, ResultList& list, bool& check_all_next,
+                           Clipboard clipboard)
+    : view_(view), list_(list), check_all_next_(check_all_next), clipboard_(std::move(clipboard)) {}
 
 void ListCommands::run(const ListMenuItem& item) {
   switch (item.command) {
@@ -29,18 +30,18 @@ void ListCommands::run(const ListMenuItem& item) {
 
 void ListCommands::copy_current(int column) {
   text::Text cell;
-  view_.run_in_window([&] { cell = view_.cell(view_.current_row(), column); });
+  view_.run_in_window([&] { cell = list_.cell(list_.current_row(), column); });
   clipboard_(cell);
 }
 
 void ListCommands::export_checked(int column) {
   text::Text lines;
   view_.run_in_window([&] {
-    const int rows = view_.row_count();
+    const int rows = list_.row_count();
     for (int row = 0; row < rows; ++row) {
-      if (view_.check_state(row) != 1) continue;
+      if (list_.check_state(row) != 1) continue;
       lines += "\r\n";
-      lines += view_.cell(row, column);
+      lines += list_.cell(row, column);
     }
   });
   clipboard_(lines);
@@ -51,8 +52,8 @@ void ListCommands::toggle_all() {
   view_.run_in_window([&] {
     const int state = check_all_next_ ? 1 : 0;
     check_all_next_ = !check_all_next_;
-    const int rows = view_.row_count();
-    for (int row = 0; row < rows; ++row) view_.set_check_state(row, state);
+    const int rows = list_.row_count();
+    for (int row = 0; row < rows; ++row) list_.set_check_state(row, state);
   });
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/shell/list_menu_items.h"
+#include "app/shell/result_list.h"
 #include "course/main_view.h"
 
 namespace torvane::app {
@@ -14,7 +15,7 @@ class ListCommands {
  public:
   using Clipboard = std::function<void(const text::Text&)>;
 
-  ListCommands(course::MainView& view, bool& check_all_next, Clipboard clipboard);
+  ListCommands(course::MainView& view, ResultList& list, bool& check_all_next, Clipboard clipboard);
 
   void run(const ListMenuItem& item);
 
@@ -27,6 +28,7 @@ class ListCommands {
 
  private:
   course::MainView& view_;
+  ResultList& list_;
   bool& check_all_next_;
   Clipboard clipboard_;
 };

@@ -9,13 +9,14 @@
 
 namespace torvane::app {
 
-ProgramShell::ProgramShell(course::MainView& view, ShellState state, course::BuildSettings settings,
-                           ListCommands::Clipboard clipboard)
+ProgramShell::ProgramShell(course::MainView& view, ResultList& list, ShellState state,
+                           course::BuildSettings settings, ListCommands::Clipboard clipboard)
     : view_(view),
+      list_(list),
       state_(state),
       settings_(std::move(settings)),
-      parse_workers_(view_, state_.software_info, settings_),
-      list_commands_(view_, state_.check_all_next, std::move(clipboard)) {}
+      parse_workers_(view_, list_, state_.software_info, settings_),
+      list_commands_(view_, list_, state_.check_all_next, std::move(clipboard)) {}
 
 ProgramShell::~ProgramShell() {
   wait_for_startup_check();
@@ -38,7 +39,7 @@ void ProgramShell::parse_command(std::string_view address) {
   }
 }
 
-bool ProgramShell::list_menu_may_open() { return view_.current_row() != -1; }
+bool ProgramShell::list_menu_may_open() { return list_.current_row() != -1; }
 
 void ProgramShell::run_list_command(std::size_t item) {
   const auto items = list_menu_items();

@@ -6,20 +6,21 @@
 #include <thread>
 
 #include "app/shell/list_commands.h"
+#include "app/shell/parse_workers.h"
+#include "app/shell/result_list.h"
 #include "app/shell/shell_state.h"
 #include "course/build_settings.h"
 #include "course/main_view.h"
-#include "course/parse_command.h"
 
 namespace torvane::app {
 
 // What both windows do alike once their widgets stand: the start-up check on a thread of its
 // own, the parse command with its workers, and the right-click menu's commands. A window calls
-// these from its own thread and reaches the core through its `MainView`.
+// these from its own thread and reaches the core through its `MainView` and `ResultList`.
 class ProgramShell {
  public:
-  ProgramShell(course::MainView& view, ShellState state, course::BuildSettings settings,
-               ListCommands::Clipboard clipboard);
+  ProgramShell(course::MainView& view, ResultList& list, ShellState state,
+               course::BuildSettings settings, ListCommands::Clipboard clipboard);
   // For tests: joins the start-up check and waits for the parse workers; the window must have
   // released every thread waiting on it first. The program itself never gets here.
   ~ProgramShell();
@@ -35,7 +36,7 @@ class ProgramShell {
   // The command of the list menu's item at this place of list_menu_items().
   void run_list_command(std::size_t item);
 
-  course::ParseWorkers& parse_workers() { return parse_workers_; }
+  ParseWorkers& parse_workers() { return parse_workers_; }
   // Blocks until the start-up check has returned (tests).
   void wait_for_startup_check();
 
@@ -44,9 +45,10 @@ class ProgramShell {
 
  private:
   course::MainView& view_;
+  ResultList& list_;
   ShellState state_;
   course::BuildSettings settings_;
-  course::ParseWorkers parse_workers_;
+  ParseWorkers parse_workers_;
   ListCommands list_commands_;
   std::thread startup_thread_;
 };

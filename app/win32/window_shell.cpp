@@ -16,7 +16,7 @@ namespace torvane::win32 {
 WindowShell::WindowShell(HINSTANCE instance, app::ShellState state, course::BuildSettings settings)
     : window_(instance),
       view_(window_),
-      program_(view_, state, std::move(settings),
+      program_(view_, view_, state, std::move(settings),
                [this](const text::Text& text) { put_on_clipboard(window_.hwnd(), text); }),
       menu_tracker_([this](POINT at) { return window_.track_list_menu(at); }) {
   window_.set_commands({

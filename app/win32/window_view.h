@@ -5,15 +5,17 @@
 
 #include <atomic>
 
+#include "app/shell/result_list.h"
 #include "app/win32/main_window.h"
 #include "course/main_view.h"
 
 namespace torvane::win32 {
 
-// The core's view of the Win32 main window. A call from another thread is posted to the window as
-// one message and runs inside the window procedure while the caller waits for it; on the window's
-// own thread it runs at once, so the window thread never waits on itself.
-class WindowView final : public course::MainView {
+// The core's view of the Win32 main window, and the shell's of its result list. A call from another
+// thread is posted to the window as one message and runs inside the window procedure while the
+// caller waits for it; on the window's own thread it runs at once, so the window thread never waits
+// on itself.
+class WindowView final : public course::MainView, public app::ResultList {
  public:
   using Text = text::Text;
 

@@ -433,13 +433,13 @@ TEST(CliOutput, TsvCellsHoldNoControlCharacters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LessonRow row;
-    row[0] = "1";
-    row[1] = c.name;
-    row[2] = "42";
-    row[8] = "http://v/\x1B[1m.mp4";
+    course::Lesson lesson;
+    lesson.number = 1;
+    lesson.name = c.name;
+    lesson.id = "42";
+    lesson.videos.mp4_shd = "http://v/\x1B[1m.mp4";
     std::ostringstream out;
-    write_tsv(out, {row});
+    write_tsv(out, {lesson});
     const auto lines = lines_of(out.str());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], std::string("1\t") + c.cell + "\t42\t\t\t\t\t\thttp://v/?[1m.mp4");

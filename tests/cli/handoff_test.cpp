@@ -21,12 +21,18 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-LessonRow row_with(std::string name, int column, std::string address) {
-  LessonRow row;
-  row[1] = std::move(name);
-  row[2] = "42";
-  row[static_cast<std::size_t>(column)] = std::move(address);
-  return row;
+course::Lesson lesson_with(std::string name, Quality quality, std::string address) {
+  course::Lesson lesson;
+  lesson.name = std::move(name);
+  lesson.id = "42";
+  lesson.videos.address(quality) = std::move(address);
+  return lesson;
+}
+
+// The lessons numbered by their place, as an outline numbers them.
+std::vector<course::Lesson> numbered(std::vector<course::Lesson> lessons) {
+  for (std::size_t i = 0; i < lessons.size(); ++i) lessons[i].number = static_cast<int>(i) + 1;
+  return lessons;
 }
 
 HandoffSettings only(Quality quality, std::string name_template = "{index:02} {name}.{ext}") {
@@ -45,21 +51,23 @@ class HandoffTest : public ::testing::Test {
     http::StoredCookie video{"v.example", false, "/", false, 0, "sid", "abc"};
     http::StoredCookie other{"other.example", false, "/", false, 0, "no", "1"};
     cookies_.emplace(std::vector<http::StoredCookie>{video, other});
-    rows_ = {row_with("\xB5\xDA\xD2\xBB\xBF\xCE", 7, "http://v.example/1-sd.mp4"),  // 第一课
-             row_with("Two\r\nlines", 3, "http://v.example/2-hd.flv"), row_with("Three", 3, "")};
-    rows_[0][3] = "http://v.example/1-hd.flv";
+    lessons_ = numbered({lesson_with("\xB5\xDA\xD2\xBB\xBF\xCE", Quality::kMp4Sd,
+                                     "http://v.example/1-sd.mp4"),  // 第一课
+                         lesson_with("Two\r\nlines", Quality::kFlvHd, "http://v.example/2-hd.flv"),
+                         lesson_with("Three", Quality::kFlvHd, "")});
+    lessons_[0].videos.flv_hd = "http://v.example/1-hd.flv";
     settings_.qualities = {Quality::kMp4Shd, Quality::kMp4Sd, Quality::kFlvHd};
     settings_.output_dir = "/data/videos";
     settings_.cookies = &*cookies_;
   }
 
   HandoffCourse prepare() {
-    return prepare_handoff(rows_, "1234567", "http://site/courses/1234567", settings_, paths_,
+    return prepare_handoff(lessons_, "1234567", "http://site/courses/1234567", settings_, paths_,
                            warnings_);
   }
 
   std::optional<http::CookieStore> cookies_;
-  std::vector<LessonRow> rows_;
+  std::vector<course::Lesson> lessons_;
   HandoffSettings settings_;
   UniquePaths paths_;
   std::vector<std::string> warnings_;
@@ -164,7 +172,7 @@ TEST_F(HandoffTest, JsonIsOneDocumentWithEveryLesson) {
 
 TEST_F(HandoffTest, APageAddressThatWouldBreakALineIsNotGiven) {
   const HandoffCourse course =
-      prepare_handoff(rows_, "1234567", "http://site/\r\nX: y", settings_, paths_, warnings_);
+      prepare_handoff(lessons_, "1234567", "http://site/\r\nX: y", settings_, paths_, warnings_);
   EXPECT_EQ(course.page_address, "");
   std::ostringstream out;
   write_aria2(out, course);
@@ -195,17 +203,13 @@ TEST(Aria2Output, Aria2WritesOnlyAbsoluteWebAddresses) {
       {"javascript:alert(1)", false},
       {"  dir=/tmp", false},
   };
-  std::vector<LessonRow> rows;
-  for (const Case& c : cases) {
-    LessonRow& row = rows.emplace_back();
-    row[0] = std::to_string(rows.size());
-    row[1] = "Lesson";
-    row[8] = c.address;
-  }
+  std::vector<course::Lesson> lessons;
+  for (const Case& c : cases) lessons.push_back(lesson_with("Lesson", Quality::kMp4Shd, c.address));
+  lessons = numbered(std::move(lessons));
   std::ostringstream out;
   UniquePaths paths;
   std::vector<std::string> warnings;
-  write_aria2(out, prepare_handoff(rows, "", "", only(Quality::kMp4Shd), paths, warnings));
+  write_aria2(out, prepare_handoff(lessons, "", "", only(Quality::kMp4Shd), paths, warnings));
 
   // Each written lesson is its URI line and its own out= line, in row order.
   const auto lines = lines_of(out.str());
@@ -236,17 +240,17 @@ TEST(Aria2Output, Aria2FileNamesAreCreatableAndDistinct) {
   // 100 CJK characters (300 bytes) and a name that differs only in letter case after cutting.
   std::string long_name;
   for (int i = 0; i < 100; ++i) long_name += "\xBF\xCE";  // 课
-  std::vector<LessonRow> rows(2);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    rows[i][0] = std::to_string(i + 1);
-    rows[i][1] = long_name;
-    rows[i][3] = "http://v/" + std::to_string(i) + ".flv";
+  std::vector<course::Lesson> lessons;
+  for (int i = 0; i < 2; ++i) {
+    lessons.push_back(
+        lesson_with(long_name, Quality::kFlvHd, "http://v/" + std::to_string(i) + ".flv"));
   }
+  lessons = numbered(std::move(lessons));
   std::ostringstream out;
   UniquePaths paths;
   std::vector<std::string> warnings;
   const HandoffCourse course =
-      prepare_handoff(rows, "", "", only(Quality::kFlvHd), paths, warnings);
+      prepare_handoff(lessons, "", "", only(Quality::kFlvHd), paths, warnings);
   EXPECT_EQ(course.lessons.size(), 2u);
   write_aria2(out, course);
   const auto lines = lines_of(out.str());
@@ -263,12 +267,13 @@ TEST(Aria2Output, Aria2FileNamesAreCreatableAndDistinct) {
 
 TEST(Aria2Output, UnnamedLessonsGetVisibleNamesThatKeepTheirExtension) {
   // Two lessons without a name and with the same ID, under a template that is only the name.
-  std::vector<LessonRow> rows = {row_with("", 8, "http://v/1.mp4"),
-                                 row_with("", 8, "http://v/2.mp4")};
+  const std::vector<course::Lesson> lessons =
+      numbered({lesson_with("", Quality::kMp4Shd, "http://v/1.mp4"),
+                lesson_with("", Quality::kMp4Shd, "http://v/2.mp4")});
   UniquePaths paths;
   std::vector<std::string> warnings;
-  const HandoffCourse course =
-      prepare_handoff(rows, "1234567", "", only(Quality::kMp4Shd, "{name}.{ext}"), paths, warnings);
+  const HandoffCourse course = prepare_handoff(
+      lessons, "1234567", "", only(Quality::kMp4Shd, "{name}.{ext}"), paths, warnings);
   ASSERT_EQ(course.lessons.size(), 2u);
   EXPECT_EQ(course.lessons[0].file, "42.mp4");
   EXPECT_EQ(course.lessons[1].file, "42 (2).mp4");

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/listed_outline.h"
+#include "app/shell/parse_workers.h"
 #include "course/course_outline.h"
 #include "course/parse_command.h"
 #include "course/startup_check.h"
@@ -44,7 +46,7 @@ class DemoPlatformTest : public ::testing::Test {
   OutlineOutcome resolve(std::string_view course_id) {
     const OutlineRequest request{Text(course_id), platform_->outline_url(),
                                  platform_->platform_host()};
-    return fetch_course_outline(view_, request);
+    return app::show_course_outline(view_, view_, request);
   }
 
   std::size_t lesson_requests() {
@@ -182,8 +184,8 @@ TEST_F(DemoPlatformTest, MissingFieldsGiveEmptyCellsOnly) {
 TEST_F(DemoPlatformTest, EmptyOutlineAddressGivesNoRows) {
   start();
   view_.append_row("old row");
-  const OutlineOutcome outcome =
-      fetch_course_outline(view_, OutlineRequest{"1234567", "", platform_->platform_host()});
+  const OutlineOutcome outcome = app::show_course_outline(
+      view_, view_, OutlineRequest{"1234567", "", platform_->platform_host()});
   EXPECT_EQ(view_.row_count(), 0);
   EXPECT_EQ(view_.status_text(0), kDone);
   EXPECT_FALSE(outcome.status_text.empty());
@@ -197,7 +199,7 @@ TEST_F(DemoPlatformTest, StartupThenParseThroughTheWorkers) {
   EXPECT_EQ(info.version, "1.0");
   EXPECT_EQ(info.download_url2, platform_->outline_url());
   {
-    ParseWorkers workers(view_, info, BuildSettings{"", platform_->platform_host()});
+    app::ParseWorkers workers(view_, view_, info, BuildSettings{"", platform_->platform_host()});
     EXPECT_EQ(workers.parse_command(platform_->course_page_url(tools::kDemoCourseId)),
               Text(tools::kDemoCourseId));
     workers.wait_idle();

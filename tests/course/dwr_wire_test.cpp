@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/shell/listed_outline.h"
 #include "course/course_outline.h"
 #include "tests/course/fake_view.h"
 #include "tests/support/scripted_server.h"
@@ -56,7 +57,7 @@ TEST(DwrOnTheWire, BothCallsGoOutByteForByte) {
   const OutlineRequest request{.course_id = "1234567",
                                .outline_address = server.url(kOutlinePath),
                                .platform_host = "127.0.0.1:" + std::to_string(server.port())};
-  const OutlineOutcome outcome = fetch_course_outline(view, request);
+  const OutlineOutcome outcome = app::show_course_outline(view, view, request);
   ASSERT_EQ(outcome.lessons, 1);
   EXPECT_EQ(view.cell(0, 3), "http://v/1.flv");
 

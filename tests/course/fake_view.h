@@ -7,13 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "app/shell/result_list.h"
 #include "course/main_view.h"
 
 namespace torvane::course::testing {
 
-// A window that keeps everything in memory and records what the core asked of it. Updates run
-// under one lock, as the window's thread would run them one at a time.
-class FakeView final : public MainView {
+// A window that keeps everything in memory and records what the core and the shell asked of
+// it. Updates run under one lock, as the window's thread would run them one at a time.
+class FakeView final : public MainView, public app::ResultList {
  public:
   struct Row {
     std::array<Text, 9> cells;

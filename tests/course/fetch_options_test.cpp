@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/listed_outline.h"
 #include "course/course_outline.h"
 #include "course/dwr_call.h"
 #include "course/fetch_options.h"
@@ -86,7 +87,7 @@ class FetchOptionsTest : public ::testing::Test {
     const OutlineRequest request{
         Text(course_id), outline_url.empty() ? platform.outline_url() : std::move(outline_url),
         platform.host()};
-    return fetch_course_outline(view_, request, {}, options);
+    return app::show_course_outline(view_, view_, request, {}, options);
   }
 
   // Whether every row has all of the addresses the demo course gives it.
@@ -238,7 +239,7 @@ TEST_F(FetchOptionsTest, RetriesARequestThatFailedUntilTheServerAnswers) {
     // A course of one lesson is enough; the awkward-names course has ten, so take the first.
     const OutlineRequest request{Text(tools::kMissingFieldsCourseId), platform.outline_url(),
                                  platform.host()};
-    (void)fetch_course_outline(view, request, {}, options);
+    (void)app::show_course_outline(view, view, request, {}, options);
     std::size_t lesson_requests = 0;
     for (const std::string& raw : platform.requests()) lesson_requests += is_lesson_call(raw);
     const auto rows = view.rows();
@@ -294,7 +295,7 @@ TEST_F(FetchOptionsTest, LessonsStopWhenTheFirstCannotReachTheHost) {
     options.stop_after_unreachable = c.stop_after;
     const OutlineRequest request{Text(tools::kAwkwardNamesCourseId), platform.outline_url(),
                                  c.host_answers ? platform.host() : "127.0.0.1:1"};
-    const OutlineOutcome outcome = fetch_course_outline(view, request, {}, options);
+    const OutlineOutcome outcome = app::show_course_outline(view, view, request, {}, options);
     EXPECT_EQ(view.rows().size(), 10u);
     EXPECT_EQ(outcome.lesson_status_texts.size(), c.lessons_asked);
     EXPECT_EQ(outcome.host_unreachable, c.unreachable);
@@ -336,14 +337,14 @@ TEST_F(FetchOptionsTest, ParallelLessonRequestsKeepTheLessonOrder) {
     FetchOptions options;
     options.jobs = jobs;
     std::vector<int> done;
-    OutlineRun run;
+    app::OutlineRun run;
     run.lesson_done = [&](int k, int total) {
       done.push_back(k);
       EXPECT_EQ(total, static_cast<int>(expected.size()));
     };
     const OutlineRequest request{Text(tools::kAwkwardNamesCourseId), platform.outline_url(),
                                  platform.host()};
-    (void)fetch_course_outline(view, request, run, options);
+    (void)app::show_course_outline(view, view, request, run, options);
     const auto rows = view.rows();
     ASSERT_EQ(rows.size(), expected.size());
     for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].cells, expected[i].cells);
@@ -389,7 +390,7 @@ TEST_F(FetchOptionsTest, RequestsGoThroughTheProxyUnlessTheHostIsExempt) {
     LoopbackProxy proxy(1);
     FetchOptions options;
     options.proxy.http = "user:secret@" + proxy.address();
-    (void)fetch_course_outline(view_, request, {}, options);
+    (void)app::show_course_outline(view_, view_, request, {}, options);
     EXPECT_TRUE(all_rows_resolved());
     const std::vector<std::string> sent = proxy.requests();
     ASSERT_GE(sent.size(), 2u);
@@ -405,7 +406,7 @@ TEST_F(FetchOptionsTest, RequestsGoThroughTheProxyUnlessTheHostIsExempt) {
     FetchOptions options;
     options.proxy.http = proxy.address();
     options.proxy.no_proxy = "127.0.0.1";
-    (void)fetch_course_outline(view, request, {}, options);
+    (void)app::show_course_outline(view, view, request, {}, options);
     EXPECT_TRUE(view.rows().empty());
     EXPECT_TRUE(proxy.requests().empty());
   }

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "course/parse_command.h"
+#include "app/shell/parse_workers.h"
 #include "tests/course/fake_view.h"
 #include "tests/course/gbk_literals.h"
 #include "tests/support/scripted_server.h"
@@ -18,6 +18,7 @@ namespace torvane::course {
 namespace {
 
 using namespace std::chrono_literals;
+using app::ParseWorkers;
 using testing::FakeView;
 using torvane::testing::http_response;
 using torvane::testing::ScriptedReply;
@@ -92,7 +93,7 @@ class ParseWorkersTest : public ::testing::Test {
     ASSERT_TRUE(server_->listening());
     info_.download_url2 = server_->url("/outline.dwr");
     workers_ = std::make_unique<ParseWorkers>(
-        view_, info_, BuildSettings{"", "127.0.0.1:" + std::to_string(server_->port())});
+        view_, view_, info_, BuildSettings{"", "127.0.0.1:" + std::to_string(server_->port())});
   }
 
   // Lesson requests the server got, as "course/lesson".

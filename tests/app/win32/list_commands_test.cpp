@@ -37,7 +37,7 @@ class ListCommandsTest : public ::testing::Test {
  protected:
   ListCommandsTest() {
     running.window().show_centred();
-    course::MainView& view = running.view();
+    win32::WindowView& view = running.view();
     for (int row = 0; row < 3; ++row) {
       view.append_row(std::to_string(row + 1));
       for (int column = 1; column < 9; ++column) view.set_cell(row, column, cell_text(row, column));

@@ -20,8 +20,8 @@ namespace {
 // serves while its messages run.
 class WindowViewTest : public ::testing::TestWithParam<bool> {
  protected:
-  void on_caller(const std::function<void(course::MainView&)>& calls) {
-    course::MainView& view = running.view();
+  void on_caller(const std::function<void(win32::WindowView&)>& calls) {
+    win32::WindowView& view = running.view();
     if (!GetParam()) {
       calls(view);
       return;
@@ -39,7 +39,7 @@ class WindowViewTest : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(WindowViewTest, RowsCellsAndCheckStates) {
-  on_caller([](course::MainView& view) {
+  on_caller([](win32::WindowView& view) {
     EXPECT_EQ(view.append_row("1"), 0);
     EXPECT_EQ(view.append_row("2"), 1);
     EXPECT_EQ(view.row_count(), 2);
@@ -67,7 +67,7 @@ TEST_P(WindowViewTest, RowsCellsAndCheckStates) {
 }
 
 TEST_P(WindowViewTest, StatusPartsHintsAndAddressBox) {
-  on_caller([](course::MainView& view) {
+  on_caller([](win32::WindowView& view) {
     course::show_hint(view, "");
     EXPECT_EQ(view.status_text(0), gbk("软件提示："));
     course::show_hint(view, gbk("正在解析，请稍等"));
@@ -99,7 +99,7 @@ LRESULT CALLBACK count_row_one_requests(int code, WPARAM wparam, LPARAM lparam) 
 TEST_P(WindowViewTest, ARowChangedInSightIsDrawnAgain) {
   running.window().show_centred();
   HWND list = running.window().result_list().hwnd();
-  on_caller([](course::MainView& view) {
+  on_caller([](win32::WindowView& view) {
     for (int row = 0; row < 40; ++row) view.append_row(std::to_string(row + 1));
   });
   // The control hears of new rows a little later, when many arrive together.
@@ -108,10 +108,10 @@ TEST_P(WindowViewTest, ARowChangedInSightIsDrawnAgain) {
       SetWindowsHookExW(WH_CALLWNDPROC, &count_row_one_requests, nullptr, GetCurrentThreadId());
   const struct {
     const char* change;
-    std::function<void(course::MainView&)> call;
+    std::function<void(win32::WindowView&)> call;
   } cases[] = {
-      {"cell", [](course::MainView& view) { view.set_cell(1, 3, "http://v/1.flv"); }},
-      {"check box", [](course::MainView& view) { view.set_check_state(1, 1); }},
+      {"cell", [](win32::WindowView& view) { view.set_cell(1, 3, "http://v/1.flv"); }},
+      {"check box", [](win32::WindowView& view) { view.set_check_state(1, 1); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "app/shell/parse_workers.h"
+
 #include <atomic>
 #include <cstdint>
 #include <list>
@@ -6,11 +8,11 @@
 #include <system_error>
 #include <thread>
 
-#include "course/course_outline.h"
+#include "app/shell/listed_outline.h"
 #include "course/parse_command.h"
 #include "text/pending_events.h"
 
-namespace torvane::course {
+namespace torvane::app {
 
 namespace {
 constexpr std::string_view kParsing =
@@ -23,31 +25,27 @@ struct ParseWorkers::Impl {
     std::thread thread;
   };
 
-  MainView& view;
-  const SoftwareInfo& info;
-  BuildSettings settings;
+  course::MainView& view;
+  ResultList& list;
+  const course::SoftwareInfo& info;
+  course::BuildSettings settings;
   // Bumped on the window's thread by every parse command that starts a worker; a worker owns
   // the window while the count still equals the one it was started with.
   std::atomic<std::uint64_t> generation{0};
   std::mutex workers_mutex;
   std::list<Worker> workers;  // guarded by workers_mutex; list nodes never move
 
-  Impl(MainView& v, const SoftwareInfo& i, BuildSettings s)
-      : view(v), info(i), settings(std::move(s)) {}
+  Impl(course::MainView& v, ResultList& l, const course::SoftwareInfo& i, course::BuildSettings s)
+      : view(v), list(l), info(i), settings(std::move(s)) {}
 
-  void run(const OutlineRequest& request, std::uint64_t mine) {
+  void run(const course::OutlineRequest& request, std::uint64_t mine) {
     OutlineRun outline_run;
     outline_run.owns_window = [this, mine] { return generation.load() == mine; };
-    bool started = false;
-    view.run_in_window([&] {
-      if (outline_run.owns_window()) {
-        show_hint(view, kParsing);
-        started = true;
-      }
-    });
-    if (!started) return;
+    ListedOutline shown(view, list, std::move(outline_run));
+    shown.hint(kParsing);
+    if (shown.superseded()) return;
     text::process_pending_events();
-    (void)fetch_course_outline(view, request, outline_run);
+    (void)course::fetch_course_outline(shown, request);
   }
 
   // Joins the workers that have already ended, so finished threads do not pile up.
@@ -76,18 +74,20 @@ struct ParseWorkers::Impl {
   }
 };
 
-ParseWorkers::ParseWorkers(MainView& view, const SoftwareInfo& info, BuildSettings settings)
-    : impl_(std::make_unique<Impl>(view, info, std::move(settings))) {}
+ParseWorkers::ParseWorkers(course::MainView& view, ResultList& list,
+                           const course::SoftwareInfo& info, course::BuildSettings settings)
+    : impl_(std::make_unique<Impl>(view, list, info, std::move(settings))) {}
 
 ParseWorkers::~ParseWorkers() { impl_->join_all(); }
 
-std::optional<Text> ParseWorkers::parse_command(std::string_view page_address) {
-  std::optional<Text> course_id = find_course_id(page_address);
+std::optional<text::Text> ParseWorkers::parse_command(std::string_view page_address) {
+  std::optional<text::Text> course_id = course::find_course_id(page_address);
   if (!course_id) return std::nullopt;
   impl_->reap_finished();
 
   // The worker gets its own copies: a later command cannot change what this run asks for.
-  OutlineRequest request{*course_id, impl_->info.download_url2, impl_->settings.platform_host};
+  course::OutlineRequest request{*course_id, impl_->info.download_url2,
+                                 impl_->settings.platform_host};
   std::uint64_t mine = 0;
   // From here on every older worker finds it no longer owns the window.
   impl_->view.run_in_window([&] { mine = ++impl_->generation; });
@@ -110,4 +110,4 @@ std::optional<Text> ParseWorkers::parse_command(std::string_view page_address) {
 
 void ParseWorkers::wait_idle() { impl_->join_all(); }
 
-}  // namespace torvane::course
+}  // namespace torvane::app

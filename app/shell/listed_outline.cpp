@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+#include "app/shell/listed_outline.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "text/pending_events.h"
+
+namespace torvane::app {
+
+namespace {
+
+constexpr int kRowsPerUpdate = 50;
+
+// The list's columns: number, name and ID, then one address column per quality.
+constexpr int kNameColumn = 1;
+constexpr int kIdColumn = 2;
+constexpr int kFirstAddressColumn = 3;
+
+}  // namespace
+
+ListedOutline::ListedOutline(course::MainView& view, ResultList& list, OutlineRun run)
+    : view_(view), list_(list), run_(std::move(run)) {}
+
+bool ListedOutline::wanted() {
+  if (!superseded_ && run_.owns_window && !run_.owns_window()) superseded_ = true;
+  return !superseded_;
+}
+
+bool ListedOutline::write(const std::function<void()>& update) {
+  if (superseded_) return false;
+  bool written = false;
+  view_.run_in_window([&] {
+    if (!run_.owns_window || run_.owns_window()) {
+      update();
+      written = true;
+    }
+  });
+  if (!written) superseded_ = true;
+  return written;
+}
+
+bool ListedOutline::lessons_listed(const std::vector<course::Lesson>& lessons) {
+  if (!write([&] { list_.delete_all_rows(); })) return false;
+  const int total = static_cast<int>(lessons.size());
+  rows_.clear();
+  rows_.reserve(lessons.size());
+  // Rows go to the window in small groups: one hand-over per row would cost more than the
+  // rows themselves, and a group is still short enough to keep the window responsive.
+  for (int first = 0; first < total; first += kRowsPerUpdate) {
+    const int end = std::min(total, first + kRowsPerUpdate);
+    const bool written = write([&] {
+      for (int j = first; j < end; ++j) {
+        const course::Lesson& lesson = lessons[static_cast<std::size_t>(j)];
+        const int row = list_.append_row(std::to_string(lesson.number));
+        list_.set_cell(row, kNameColumn, lesson.name);
+        list_.set_cell(row, kIdColumn, lesson.id);
+        rows_.push_back(row);
+      }
+    });
+    if (!written) return false;
+    for (int j = first; j < end; ++j) text::process_pending_events();
+  }
+  text::process_pending_events();
+  return true;
+}
+
+bool ListedOutline::lesson_resolved(std::size_t index, const course::Lesson& lesson) {
+  if (index >= rows_.size()) return false;
+  const int row = rows_[index];
+  const bool written = write([&] {
+    int column = kFirstAddressColumn;
+    for (const course::Quality quality : course::kAllQualities) {
+      list_.set_cell(row, column++, lesson.videos.address(quality));
+    }
+  });
+  if (!written) return false;
+  if (run_.lesson_done) {
+    run_.lesson_done(static_cast<int>(index) + 1, static_cast<int>(rows_.size()));
+  }
+  return true;
+}
+
+void ListedOutline::hint(std::string_view message) {
+  write([&] { course::show_hint(view_, message); });
+}
+
+course::OutlineOutcome show_course_outline(course::MainView& view, ResultList& list,
+                                           const course::OutlineRequest& request,
+                                           const OutlineRun& run,
+                                           const course::FetchOptions& options) {
+  ListedOutline shown(view, list, run);
+  return course::fetch_course_outline(shown, request, options);
+}
+
+}  // namespace torvane::app
