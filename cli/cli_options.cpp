@@ -23,15 +23,6 @@ constexpr std::array<std::pair<std::string_view, Format>, 6> kFormats{{
     {"json", Format::kJson},
 }};
 
-constexpr std::array<std::pair<std::string_view, Quality>, 6> kQualities{{
-    {"flv-hd", Quality::kFlvHd},
-    {"flv-sd", Quality::kFlvSd},
-    {"flv-shd", Quality::kFlvShd},
-    {"mp4-hd", Quality::kMp4Hd},
-    {"mp4-sd", Quality::kMp4Sd},
-    {"mp4-shd", Quality::kMp4Shd},
-}};
-
 template <typename T, std::size_t N>
 std::optional<T> lookup(const std::array<std::pair<std::string_view, T>, N>& table,
                         std::string_view name) {
@@ -140,18 +131,6 @@ void describe(CLI::App& app, Options& options, RawOptions& raw) {
       ->type_name("HOST[:PORT]");
 }
 
-std::optional<std::vector<Quality>> read_qualities(std::string_view list) {
-  std::vector<Quality> qualities;
-  for (;;) {
-    const std::size_t comma = list.find(',');
-    const std::optional<Quality> quality = lookup(kQualities, list.substr(0, comma));
-    if (!quality) return std::nullopt;
-    qualities.push_back(*quality);
-    if (comma == std::string_view::npos) return qualities;
-    list.remove_prefix(comma + 1);
-  }
-}
-
 bool is_web_address(std::string_view text) {
   return text::starts_with_ignoring_case(text, "http://") ||
          text::starts_with_ignoring_case(text, "https://");
@@ -220,7 +199,7 @@ ParsedOptions parse_options(const std::vector<std::string>& args,
     options.format = *format;
   }
   if (app.count("--quality") > 0) {
-    std::optional<std::vector<Quality>> qualities = read_qualities(raw.quality);
+    std::optional<std::vector<Quality>> qualities = download::parse_quality_list(raw.quality);
     if (!qualities) {
       return usage_error(
           "--quality takes a comma-separated list of flv-hd, flv-sd, flv-shd, "
@@ -231,7 +210,7 @@ ParsedOptions parse_options(const std::vector<std::string>& args,
   }
   if (app.count("--name-template") > 0) {
     std::string error;
-    options.name_template = NameTemplate::parse(raw.name_template, error);
+    options.name_template = download::NameTemplate::parse(raw.name_template, error);
     if (!options.name_template) return usage_error(error);
   }
   if (has_line_break(options.output_dir)) return usage_error("--output-dir holds a line break");
@@ -277,17 +256,6 @@ ParsedOptions parse_options(const std::vector<std::string>& args,
     return usage_error("missing PAGE_ADDRESS");
   }
   return ParsedOptions{options, {}};
-}
-
-std::string_view quality_extension(Quality quality) {
-  return static_cast<int>(quality) < 3 ? "flv" : "mp4";
-}
-
-std::string_view quality_name(Quality quality) {
-  for (const auto& [name, value] : kQualities) {
-    if (value == quality) return name;
-  }
-  return {};
 }
 
 std::string help_text() {

@@ -6,9 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/name_template.h"
 #include "course/build_settings.h"
 #include "course/video_addresses.h"
+#include "download/name_template.h"
+#include "download/quality.h"
 #include "text/text_types.h"
 
 namespace torvane::cli {
@@ -17,21 +18,18 @@ enum class Format { kTsv, kJsonl, kAria2, kEf2, kM3u, kJson };
 
 using course::Quality;
 
-// The order qualities are tried in when --quality names none: 超清, 高清, 标清, mp4 first.
-inline constexpr Quality kDefaultQualities[] = {Quality::kMp4Shd, Quality::kMp4Sd, Quality::kMp4Hd,
-                                                Quality::kFlvShd, Quality::kFlvSd, Quality::kFlvHd};
-
 struct Options {
   course::BuildSettings settings;
   Format format = Format::kTsv;
   // Tried in order for each lesson; the first it has an address of is handed off.
-  std::vector<Quality> qualities{std::begin(kDefaultQualities), std::end(kDefaultQualities)};
-  std::vector<std::string> page_addresses;    // as given, UTF-8
-  std::string batch_file;                     // -a: more addresses, "-" for standard input
-  std::string cookies_file;                   // "-" for standard input
-  std::optional<NameTemplate> name_template;  // -o; nothing: the default
-  std::string output_file;                    // empty: standard output
-  std::string output_dir;                     // aria2's dir=
+  std::vector<Quality> qualities{std::begin(download::kDefaultQualities),
+                                 std::end(download::kDefaultQualities)};
+  std::vector<std::string> page_addresses;  // as given, UTF-8
+  std::string batch_file;                   // -a: more addresses, "-" for standard input
+  std::string cookies_file;                 // "-" for standard input
+  std::optional<download::NameTemplate> name_template;  // -o; nothing: the default
+  std::string output_file;                              // empty: standard output
+  std::string output_dir;                               // aria2's dir=
   int retries = 3;
   double sleep_requests = 0;         // seconds before every lesson request
   int timeout_seconds = 0;           // 0: the request engine's 30 s
@@ -55,9 +53,5 @@ std::string help_text();
 
 // True for HOST or HOST:PORT: a host name, IPv4 address or bracketed IPv6 address.
 bool is_host_and_port(std::string_view text);
-
-// The file extension of a quality's container, and its name as --quality takes it.
-std::string_view quality_extension(Quality quality);
-std::string_view quality_name(Quality quality);
 
 }  // namespace torvane::cli

@@ -1,65 +1,24 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <optional>
 #include <ostream>
-#include <string>
-#include <string_view>
-#include <vector>
 
-#include "cli/cli_options.h"
-#include "cli/name_template.h"
-#include "course/lesson.h"
-#include "http/cookie_store.h"
+#include "download/handoff_plan.h"
 
-// What download managers are handed: per lesson one address of the first quality it has, the
-// file name it is saved under, and the page and cookies the download needs. All UTF-8, with no
-// CR, LF or zero byte in any value.
+// The formats download managers read, written from a course's plan (see
+// `download::prepare_handoff`).
 namespace torvane::cli {
-
-struct HandoffLesson {
-  std::size_t index = 0;  // in the course's listed lessons
-  Quality quality = Quality::kMp4Shd;
-  std::string address;  // an absolute web address, spaces and controls percent-encoded
-  std::string file;     // relative path, '/' between folders
-  std::string cookie;   // the Cookie header value for the address; may be empty
-};
-
-struct HandoffCourse {
-  std::string course_id;
-  std::string page_address;  // the referer; empty when it could not be written safely
-  std::string output_dir;
-  std::string user_agent;
-  std::vector<course::Lesson> listed;  // every lesson of the course (GBK)
-  std::vector<HandoffLesson> lessons;
-};
-
-struct HandoffSettings {
-  std::vector<Quality> qualities;
-  std::optional<NameTemplate> name_template;  // nothing: the default for the lesson count
-  std::string output_dir;                     // UTF-8; empty: none
-  const http::CookieStore* cookies = nullptr;
-};
-
-// Chooses each lesson's address and file name. Lessons without any of the qualities, or whose
-// address is no absolute web address, are left out, each with a line in `warnings`.
-HandoffCourse prepare_handoff(std::vector<course::Lesson> lessons, std::string_view course_id,
-                              std::string_view page_address, const HandoffSettings& settings,
-                              UniquePaths& paths, std::vector<std::string>& warnings);
 
 // An aria2 input file: per lesson the address, then indented out=, dir=, referer= and
 // header=Cookie: lines.
-void write_aria2(std::ostream& out, const HandoffCourse& course);
+void write_aria2(std::ostream& out, const download::HandoffCourse& course);
 // The import format of Internet Download Manager: per lesson "<", the address, "referer: ",
 // "User-Agent: ", "cookie: " (when there are cookies) and ">", every line ended by CR LF.
-void write_ef2(std::ostream& out, const HandoffCourse& course);
+void write_ef2(std::ostream& out, const download::HandoffCourse& course);
 // An extended M3U playlist; `header` writes the "#EXTM3U" line first.
-void write_m3u(std::ostream& out, const HandoffCourse& course, bool header);
+void write_m3u(std::ostream& out, const download::HandoffCourse& course, bool header);
 // One JSON document on one line: course ID, page address, and every lesson with its number,
 // name, ID, six addresses and, when it is handed off, its quality and file.
-void write_json(std::ostream& out, const HandoffCourse& course);
-
-// The User-Agent line the request engine sends, without its name.
-std::string request_user_agent();
+void write_json(std::ostream& out, const download::HandoffCourse& course);
 
 }  // namespace torvane::cli

@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdio>
 
-#include "cli/file_names.h"
 #include "text/codepage.h"
 #include "text/gbk_text.h"
+#include "text/terminal_text.h"
 
 namespace torvane::cli {
 
@@ -40,7 +40,7 @@ std::string tsv_cell(std::string_view gbk) {
   for (char& c : cell) {
     if (c == '\t' || c == '\r' || c == '\n') c = ' ';
   }
-  return terminal_text(cell);
+  return text::terminal_text(cell);
 }
 
 }  // namespace
@@ -95,17 +95,6 @@ std::string json_string(std::string_view utf8) {
   }
   quoted += '"';
   return quoted;
-}
-
-bool is_download_address(std::string_view utf8) {
-  std::size_t host = 0;
-  for (const std::string_view scheme : {"http://", "https://", "ftp://"}) {
-    if (text::starts_with_ignoring_case(utf8, scheme)) host = scheme.size();
-  }
-  if (host == 0 || host >= utf8.size()) return false;
-  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; };
-  return std::string_view("/?#@").find(utf8[host]) == std::string_view::npos &&
-         !blank(utf8[host]) && !blank(utf8.back());
 }
 
 void write_tsv(std::ostream& out, const std::vector<course::Lesson>& lessons, bool with_titles) {

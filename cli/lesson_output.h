@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cli/cli_options.h"
-#include "cli/terminal_text.h"
 #include "course/lesson.h"
 
 // The two listing formats of a course's lessons; both write UTF-8. The lessons come in outline
@@ -21,10 +20,6 @@ namespace torvane::cli {
 void write_tsv(std::ostream& out, const std::vector<course::Lesson>& lessons,
                bool with_titles = true);
 void write_jsonl(std::ostream& out, const std::vector<course::Lesson>& lessons);
-
-// True for an absolute http, https or ftp address (UTF-8) with a host and nothing blank at
-// its ends: anything else would be read as a comment, an option or another address.
-bool is_download_address(std::string_view utf8);
 
 // A JSON string literal, quotes included, of UTF-8 text.
 std::string json_string(std::string_view utf8);

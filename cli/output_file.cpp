@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "cli/file_io.h"
-#include "cli/file_names.h"
 #include "cli/input_text.h"
+#include "download/file_names.h"
 
 namespace torvane::cli {
 
@@ -26,7 +26,7 @@ bool written_in_place(const std::filesystem::path& target) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(target, error);
   if (std::filesystem::exists(status)) return !std::filesystem::is_regular_file(status);
-  return is_reserved_device_name(file_name_of(target));
+  return download::is_reserved_device_name(file_name_of(target));
 }
 
 // Tries names in `folder` that nothing else is likely to use, named so that a left-over file

@@ -16,7 +16,6 @@
 #include "cli/output_file.h"
 #include "cli/proxy_environment.h"
 #include "cli/startup_terminal.h"
-#include "cli/terminal_text.h"
 #include "course/announcement.h"
 #include "course/course_outline.h"
 #include "course/dwr_call.h"
@@ -25,8 +24,11 @@
 #include "course/startup_check.h"
 #include "http/cookies_txt.h"
 #include "text/codepage.h"
+#include "text/terminal_text.h"
 
 namespace torvane::cli {
+
+using text::terminal_text;
 
 namespace {
 
@@ -181,7 +183,7 @@ struct Run {
   course::SoftwareInfo info{};
   course::FetchOptions fetch{};
   std::optional<http::CookieStore> cookies{};
-  UniquePaths paths{};
+  download::UniquePaths paths{};
   bool first_output = true;
 };
 
@@ -216,14 +218,14 @@ int resolve_course(Run& run, const std::string& page_address, const text::Text& 
     case Format::kEf2:
     case Format::kM3u:
     case Format::kJson: {
-      HandoffSettings settings;
+      download::HandoffSettings settings;
       settings.qualities = options.qualities;
       settings.name_template = options.name_template;
       settings.output_dir = options.output_dir;
       settings.cookies = run.cookies ? &*run.cookies : nullptr;
       std::vector<std::string> warnings;
-      const HandoffCourse course = prepare_handoff(std::move(lessons), course_id, page_address,
-                                                   settings, run.paths, warnings);
+      const download::HandoffCourse course = download::prepare_handoff(
+          std::move(lessons), course_id, page_address, settings, run.paths, warnings);
       // A course without any address is explained once below, not lesson by lesson.
       if (options.format != Format::kJson && any_address) {
         for (const std::string& warning : warnings) err << "torvane-cli: " << warning << '\n';

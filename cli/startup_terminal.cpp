@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/startup_terminal.h"
 
-#include "cli/terminal_text.h"
+#include "text/terminal_text.h"
 
 namespace torvane::cli {
 
@@ -24,12 +24,12 @@ void StartupTerminal::set_address_box_enabled(bool) {}
 
 void StartupTerminal::show_message_box(const Text& message, const Text& title) {
   std::lock_guard lock(mutex_);
-  err_ << terminal_text(title) << ' ' << terminal_text(message) << '\n';
+  err_ << text::terminal_text(title) << ' ' << text::terminal_text(message) << '\n';
 }
 
 void StartupTerminal::open_in_browser(const Text& address) {
   std::lock_guard lock(mutex_);
-  err_ << "download address: " << terminal_text(address) << '\n';
+  err_ << "download address: " << text::terminal_text(address) << '\n';
 }
 
 void StartupTerminal::end_process(int exit_code) {

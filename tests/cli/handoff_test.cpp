@@ -14,6 +14,13 @@
 namespace torvane::cli {
 namespace {
 
+using download::HandoffCourse;
+using download::HandoffSettings;
+using download::is_download_address;
+using download::NameTemplate;
+using download::prepare_handoff;
+using download::UniquePaths;
+
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);

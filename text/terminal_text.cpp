@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "cli/terminal_text.h"
+#include "text/terminal_text.h"
 
 #include "text/codepage.h"
 
-namespace torvane::cli {
+namespace torvane::text {
 
 std::string terminal_text(std::string_view gbk) {
   const std::string utf8 = text::gbk_to_utf8(gbk);
@@ -25,4 +25,4 @@ std::string terminal_text(std::string_view gbk) {
   return safe;
 }
 
-}  // namespace torvane::cli
+}  // namespace torvane::text

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "cli/file_names.h"
+#include "download/file_names.h"
 
 #include <algorithm>
 #include <array>
 
-#include "cli/case_fold.h"
+#include "download/case_fold.h"
 
-namespace torvane::cli {
+namespace torvane::download {
 
 namespace {
 
@@ -151,4 +151,4 @@ std::string UniqueFileNames::claim(std::string_view name) {
   }
 }
 
-}  // namespace torvane::cli
+}  // namespace torvane::download

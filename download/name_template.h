@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/file_names.h"
+#include "download/file_names.h"
 
-namespace torvane::cli {
+namespace torvane::download {
 
 // What a name template's fields stand for, for one lesson; all UTF-8.
 struct NameFields {
@@ -58,4 +58,4 @@ class UniquePaths {
   std::map<std::string, UniqueFileNames> folders_;  // by case-folded folder
 };
 
-}  // namespace torvane::cli
+}  // namespace torvane::download

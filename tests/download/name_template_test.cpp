@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "cli/name_template.h"
+#include "download/name_template.h"
 
-namespace torvane::cli {
+namespace torvane::download {
 namespace {
 
 NameFields lesson(std::string name, int index = 7, std::string lesson_id = "2200000006") {
@@ -114,4 +114,4 @@ TEST(UniquePaths, TwoLessonsNeverShareAPath) {
 }
 
 }  // namespace
-}  // namespace torvane::cli
+}  // namespace torvane::download

@@ -5,9 +5,9 @@
 #include <climits>
 #include <string>
 
-#include "cli/case_fold.h"
+#include "download/case_fold.h"
 
-namespace torvane::cli {
+namespace torvane::download {
 
 std::string case_folded(std::string_view utf8) {
   if (utf8.empty() || utf8.size() > INT_MAX) return std::string(utf8);
@@ -30,4 +30,4 @@ std::string case_folded(std::string_view utf8) {
   return folded;
 }
 
-}  // namespace torvane::cli
+}  // namespace torvane::download

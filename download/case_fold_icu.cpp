@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Letter case from ICU's character properties.
-#include "cli/case_fold.h"
+#include "download/case_fold.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
 
-namespace torvane::cli {
+namespace torvane::download {
 
 std::string case_folded(std::string_view utf8) {
   std::string folded;
@@ -35,4 +35,4 @@ std::string case_folded(std::string_view utf8) {
   return folded;
 }
 
-}  // namespace torvane::cli
+}  // namespace torvane::download

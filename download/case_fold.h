@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace torvane::cli {
+namespace torvane::download {
 
 // A key under which two UTF-8 file names are equal when Windows would take them for the same
 // name: "École" and "école", "ΑΘΉΝΑ" and "αθήνα". Windows compares names by mapping each
@@ -12,4 +12,4 @@ namespace torvane::cli {
 // costs only a " (2)", never a file written over another.
 std::string case_folded(std::string_view utf8);
 
-}  // namespace torvane::cli
+}  // namespace torvane::download

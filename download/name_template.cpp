@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "cli/name_template.h"
+#include "download/name_template.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "cli/case_fold.h"
+#include "download/case_fold.h"
 
-namespace torvane::cli {
+namespace torvane::download {
 namespace {
 
 constexpr std::string_view kFields[] = {"course_id", "index",   "name",
@@ -146,4 +146,4 @@ std::string UniquePaths::claim(const std::string& path) {
   return folder + folders_[case_folded(folder)].claim(name);
 }
 
-}  // namespace torvane::cli
+}  // namespace torvane::download

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "cli/file_names.h"
+#include "download/file_names.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-namespace torvane::cli {
+namespace torvane::download {
 namespace {
 
 // True when no character of the UTF-8 text is cut short.
@@ -168,4 +168,4 @@ TEST(UniqueFileNames, LetterCaseIsIgnoredInEveryScript) {
 }
 
 }  // namespace
-}  // namespace torvane::cli
+}  // namespace torvane::download

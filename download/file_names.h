@@ -8,7 +8,7 @@
 
 // File names made from text the network sent (lesson names), so that the file can be created
 // under Windows and POSIX alike and no two files of one run share a name.
-namespace torvane::cli {
+namespace torvane::download {
 
 // Most file systems allow 255 bytes (ext4) or 255 UTF-16 units (NTFS) per path component; 255
 // bytes of UTF-8 fit both.
@@ -46,4 +46,4 @@ class UniqueFileNames {
   std::unordered_map<std::string, int> taken_;
 };
 
-}  // namespace torvane::cli
+}  // namespace torvane::download
