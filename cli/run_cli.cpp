@@ -19,7 +19,7 @@
 #include "course/announcement.h"
 #include "course/course_outline.h"
 #include "course/dwr_call.h"
-#include "course/parse_command.h"
+#include "course/find_course_id.h"
 #include "course/software_info.h"
 #include "course/startup_check.h"
 #include "http/cookies_txt.h"

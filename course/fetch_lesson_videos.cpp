@@ -2,32 +2,9 @@
 #include <thread>
 
 #include "course/dwr_call.h"
-#include "course/video_addresses.h"
-#include "text/text_between.h"
-#include "text/unescape_unicode.h"
+#include "course/fetch_lesson_videos.h"
 
 namespace torvane::course {
-
-namespace {
-
-Text cut_address(std::string_view answer, std::string_view start_marker) {
-  // The piece is the inside of a JavaScript string: "\/" and "\uXXXX" must become characters
-  // or the address is unusable. A piece without escapes comes back unchanged.
-  return text::decode_js_string_escapes(text::text_between(answer, start_marker, "\""));
-}
-
-}  // namespace
-
-VideoAddresses read_video_addresses(std::string_view answer) {
-  VideoAddresses found;
-  found.flv_hd = cut_address(answer, "flvHdUrl=\"");
-  found.flv_sd = cut_address(answer, "flvSdUrl=\"");
-  found.flv_shd = cut_address(answer, "flvShdUrl=\"");
-  found.mp4_hd = cut_address(answer, "mp4HdUrl=\"");
-  found.mp4_sd = cut_address(answer, "mp4SdUrl=\"");
-  found.mp4_shd = cut_address(answer, "mp4ShdUrl=\"");
-  return found;
-}
 
 VideoAddresses fetch_lesson_videos(std::string_view lesson_id, std::string_view course_id,
                                    std::string_view platform_host, Text* status_text,

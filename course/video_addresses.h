@@ -4,7 +4,6 @@
 #include <string_view>
 #include <utility>
 
-#include "course/fetch_options.h"
 #include "text/text_types.h"
 
 namespace torvane::course {
@@ -53,13 +52,5 @@ struct VideoAddresses {
 // Reads the six addresses out of a lesson answer. Each is cut from after its field's `name="`
 // up to the next double quote, then its JavaScript string escapes are decoded.
 VideoAddresses read_video_addresses(std::string_view answer);
-
-// Asks the platform for one lesson's addresses. A failed request gives six empty addresses.
-// `status_text`, when given, receives the request's status text or numbered failure message.
-[[nodiscard]] VideoAddresses fetch_lesson_videos(std::string_view lesson_id,
-                                                 std::string_view course_id,
-                                                 std::string_view platform_host,
-                                                 Text* status_text = nullptr,
-                                                 const FetchOptions& options = {});
 
 }  // namespace torvane::course

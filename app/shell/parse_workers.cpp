@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/shell/listed_outline.h"
-#include "course/parse_command.h"
+#include "course/find_course_id.h"
 #include "text/pending_events.h"
 
 namespace torvane::app {

@@ -11,7 +11,7 @@
 #include "app/shell/listed_outline.h"
 #include "app/shell/parse_workers.h"
 #include "course/course_outline.h"
-#include "course/parse_command.h"
+#include "course/find_course_id.h"
 #include "course/startup_check.h"
 #include "tests/course/fake_view.h"
 #include "tests/course/gbk_literals.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "course/parse_command.h"
+#include "course/find_course_id.h"
 
 namespace torvane::course {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "text/text_types.h"
 
-namespace torvane::course {
+namespace torvane::text {
 
 // Every piece between a start marker and the next end marker after it, trimmed of ASCII and
 // full-width spaces; empty pieces are left out. Markers match without regard to ASCII case and
@@ -19,4 +19,4 @@ std::vector<text::Text> text_between_all(std::string_view text, std::string_view
 void for_each_between(std::string_view text, std::string_view start_marker,
                       std::string_view end_marker, const std::function<void(text::Text&&)>& take);
 
-}  // namespace torvane::course
+}  // namespace torvane::text

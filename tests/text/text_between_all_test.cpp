@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "course/text_between_all.h"
+#include "text/text_between_all.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace torvane::course {
+namespace torvane::text {
 namespace {
 
 struct Case {
@@ -53,4 +53,4 @@ TEST(TextBetweenAll, LessonNamesOfAnOutline) {
 }
 
 }  // namespace
-}  // namespace torvane::course
+}  // namespace torvane::text

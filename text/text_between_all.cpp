@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "course/text_between_all.h"
+#include "text/text_between_all.h"
 
 #include "text/gbk_text.h"
 #include "text/pending_events.h"
 
-namespace torvane::course {
+namespace torvane::text {
 
 namespace {
 
@@ -46,4 +46,4 @@ void for_each_between(std::string_view text, std::string_view start_marker,
   }
 }
 
-}  // namespace torvane::course
+}  // namespace torvane::text
