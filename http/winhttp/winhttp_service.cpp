@@ -36,6 +36,21 @@ HttpHandle wrap(HINTERNET opened) {
   return object;
 }
 
+// A Content-Length value as a number; 0 when it is not one or does not fit in 64 bits.
+std::uint64_t body_size_from(std::u16string_view digits) {
+  while (!digits.empty() && digits.front() == u' ') digits.remove_prefix(1);
+  while (!digits.empty() && digits.back() == u' ') digits.remove_suffix(1);
+  if (digits.empty()) return 0;
+  std::uint64_t size = 0;
+  for (const char16_t digit : digits) {
+    if (digit < u'0' || digit > u'9') return 0;
+    const auto value = static_cast<std::uint64_t>(digit - u'0');
+    if (size > (std::numeric_limits<std::uint64_t>::max() - value) / 10) return 0;
+    size = size * 10 + value;
+  }
+  return size;
+}
+
 // A zero-terminated copy for the calls that take one.
 std::wstring wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 
@@ -150,15 +165,17 @@ class WinHttpService final : public WinHttpApi {
     return ok;
   }
 
+  // Read as text: the number form of the query is 32 bits wide, and a body may be larger.
   std::uint64_t expected_body_size(HttpHandle request) override {
-    DWORD length = 0;
-    DWORD size = sizeof(length);
-    if (!WinHttpQueryHeaders(raw(request), WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
-                             WINHTTP_HEADER_NAME_BY_INDEX, &length, &size,
+    wchar_t digits[32] = {};
+    DWORD size = sizeof(digits);
+    if (!WinHttpQueryHeaders(raw(request), WINHTTP_QUERY_CONTENT_LENGTH,
+                             WINHTTP_HEADER_NAME_BY_INDEX, digits, &size,
                              WINHTTP_NO_HEADER_INDEX)) {
       return 0;
     }
-    return length;
+    return body_size_from(
+        std::u16string_view(reinterpret_cast<const char16_t*>(digits), size / sizeof(wchar_t)));
   }
 
   void close_handle(HttpHandle handle) override { delete handle; }
