@@ -81,17 +81,32 @@ ProxyRoute proxy_route(const ProxySettings& proxy, std::string_view url) {
   return route;
 }
 
-bool is_unreachable_status(std::string_view status_text) {
+bool is_unreachable(const http::RequestOutcome& outcome) {
   // The request engine's "send failed" comes when no connection could be made for the
   // request; once one is made, a failure is a silence or a broken read (712, 713).
-  return status_text.starts_with("711") && (status_text.size() == 3 || status_text[3] == ' ');
+  return outcome.failure == http::RequestFailure::kSendFailed;
+}
+
+bool is_unreachable_status(std::string_view status_text) {
+  return is_unreachable(http::outcome_of_status_text(status_text));
+}
+
+bool is_retryable(const http::RequestOutcome& outcome) {
+  switch (outcome.failure) {
+    case http::RequestFailure::kSendFailed:
+    case http::RequestFailure::kNoResponse:
+    case http::RequestFailure::kReadFailed:
+      return true;
+    case http::RequestFailure::kNone:
+      return outcome.status_code == 429 ||
+             (outcome.status_code >= 500 && outcome.status_code <= 599);
+    default:
+      return false;
+  }
 }
 
 bool is_retryable_status(std::string_view status_text) {
-  if (status_text.size() < 3 || (status_text.size() > 3 && status_text[3] != ' ')) return false;
-  const std::string_view code = status_text.substr(0, 3);
-  if (code == "711" || code == "712" || code == "713" || code == "429") return true;
-  return code[0] == '5' && code[1] >= '0' && code[1] <= '9' && code[2] >= '0' && code[2] <= '9';
+  return is_retryable(http::outcome_of_status_text(status_text));
 }
 
 CallResult send_platform_call(std::string_view url, std::string_view body,
@@ -101,24 +116,24 @@ CallResult send_platform_call(std::string_view url, std::string_view body,
   for (;;) {
     ++result.attempts;
     result.status_text.clear();
+    result.outcome = {};
     // An answer that ran into the body limit would run into it again on every try.
     bool hit_limit = false;
     if (options.cookies == nullptr) {
       result.answer =
           http::web_request(url, http::kPost, body, nullptr, nullptr, {}, nullptr, false, {}, {},
                             proxy.address, proxy.user, proxy.password, options.timeout_seconds,
-                            nullptr, &result.status_text, nullptr, &hit_limit);
+                            nullptr, &result.status_text, nullptr, &hit_limit, &result.outcome);
     } else {
       Text jar = options.cookies->jar_for(url);
       Text set_now;
       result.answer =
           http::web_request(url, http::kPost, body, &jar, &set_now, {}, nullptr, false, {}, {},
                             proxy.address, proxy.user, proxy.password, options.timeout_seconds,
-                            nullptr, &result.status_text, nullptr, &hit_limit);
+                            nullptr, &result.status_text, nullptr, &hit_limit, &result.outcome);
       options.cookies->absorb(url, set_now);
     }
-    if (hit_limit || result.attempts > options.retries ||
-        !is_retryable_status(result.status_text)) {
+    if (hit_limit || result.attempts > options.retries || !is_retryable(result.outcome)) {
       return result;
     }
     // The answer of a failed try is let go before the next one, not held while it runs.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "http/cookie_store.h"
+#include "http/request_failure.h"
 #include "text/text_types.h"
 
 namespace torvane::course {
@@ -51,8 +52,9 @@ inline constexpr int kMaxJobs = 16;
 
 // What one platform call gave.
 struct CallResult {
-  Text answer;       // the response text, empty on failure
-  Text status_text;  // status code and reason, or the request engine's numbered message
+  Text answer;                   // the response text, empty on failure
+  Text status_text;              // status code and reason, or the request engine's numbered message
+  http::RequestOutcome outcome;  // what the status text says, as values
   int attempts = 0;
 };
 
@@ -65,12 +67,14 @@ struct ProxyRoute {
 };
 ProxyRoute proxy_route(const ProxySettings& proxy, std::string_view url);
 
-// Whether a call's status says that the request never reached the server: the connection
+// Whether a call's outcome says that the request never reached the server: the connection
 // could not be made (refused, no route, a name that does not resolve).
+bool is_unreachable(const http::RequestOutcome& outcome);
 bool is_unreachable_status(std::string_view status_text);
 
-// Whether a call's status is worth another attempt: a send, receive or read failure, a server
-// error (5xx) or "too many requests" (429).
+// Whether a call's outcome is worth another attempt: a send, receive or read failure, a
+// server error (5xx) or "too many requests" (429).
+bool is_retryable(const http::RequestOutcome& outcome);
 bool is_retryable_status(std::string_view status_text);
 
 // One POST of `body` to `url` with the options' jar, proxy, time-out and retries. An answer

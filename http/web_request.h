@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "http/request_failure.h"
+#include "http/web_exchange.h"
 #include "http/win_http_api.h"
 #include "text/text_types.h"
 
@@ -12,8 +14,6 @@ namespace torvane::http {
 
 using text::Bytes;
 using text::Text;
-
-enum Method : int { kGet = 0, kPost = 1, kHead = 2, kPut = 3 };
 
 // A response body is read up to this size; past it reading stops as after a read failure.
 inline constexpr std::size_t kMaxResponseBytes = std::size_t{256} << 20;
@@ -23,6 +23,8 @@ inline constexpr std::size_t kMaxResponseBytes = std::size_t{256} << 20;
 // `cookie_jar` means the caller supplied no jar, which is not the same as an empty one.
 // `hit_limit`, past the seventeen, says whether reading stopped because the body went on past
 // `kMaxResponseBytes` (which reads as a 713 too): trying again would only stop there again.
+// `outcome`, past that, receives what the status text says as values: the failure, or the
+// response's status code.
 Text web_request(std::string_view url, int method = kGet, std::string_view body = {},
                  Text* cookie_jar = nullptr, Text* new_cookies = nullptr,
                  std::string_view extra_headers = {}, Text* response_headers = nullptr,
@@ -30,7 +32,8 @@ Text web_request(std::string_view url, int method = kGet, std::string_view body 
                  std::string_view password = {}, std::string_view proxy = {},
                  std::string_view proxy_user = {}, std::string_view proxy_password = {},
                  int timeout_seconds = 0, Text* location = nullptr, Text* status_text = nullptr,
-                 Bytes* response_bytes = nullptr, bool* hit_limit = nullptr);
+                 Bytes* response_bytes = nullptr, bool* hit_limit = nullptr,
+                 RequestOutcome* outcome = nullptr);
 
 // The same request over a given HTTP service, so tests can make any of its calls fail.
 Text web_request(WinHttpApi& api, std::string_view url, int method = kGet,
@@ -41,7 +44,8 @@ Text web_request(WinHttpApi& api, std::string_view url, int method = kGet,
                  std::string_view proxy = {}, std::string_view proxy_user = {},
                  std::string_view proxy_password = {}, int timeout_seconds = 0,
                  Text* location = nullptr, Text* status_text = nullptr,
-                 Bytes* response_bytes = nullptr, bool* hit_limit = nullptr);
+                 Bytes* response_bytes = nullptr, bool* hit_limit = nullptr,
+                 RequestOutcome* outcome = nullptr);
 
 // A plain GET as `web_request(url)` with `timeout_seconds` makes it, whose whole exchange is
 // bounded too, not only each silence: once `total` has passed, the request is closed and the
@@ -50,6 +54,6 @@ Text web_request(WinHttpApi& api, std::string_view url, int method = kGet,
 Text bounded_get(std::string_view url, int timeout_seconds, std::chrono::milliseconds total,
                  Text* status_text = nullptr, Bytes* response_bytes = nullptr,
                  std::string_view proxy = {}, std::string_view proxy_user = {},
-                 std::string_view proxy_password = {});
+                 std::string_view proxy_password = {}, RequestOutcome* outcome = nullptr);
 
 }  // namespace torvane::http

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "http/proxy_list.h"
+#include "http/curl/proxy_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "http/redirect_policy.h"
+#include "http/curl/redirect_policy.h"
 
 #include <curl/curl.h>
 

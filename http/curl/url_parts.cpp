@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "http/url_parts.h"
+#include "http/curl/url_parts.h"
 
 namespace torvane::http {
 namespace {

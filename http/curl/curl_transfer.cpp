@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "http/curl_transfer.h"
+#include "http/curl/curl_transfer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
-#include "http/redirect_policy.h"
+#include "http/curl/redirect_policy.h"
 #include "text/gbk_text.h"
 
 namespace torvane::http {
