@@ -7,7 +7,7 @@
 #include <string>
 
 #include "http/decode_response.h"
-#include "text/com_init.h"
+#include "runtime/com_init.h"
 #include "text/regex_object.h"
 #include "text/text_types.h"
 
@@ -31,12 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const torvane::text::Bytes bytes(body.begin(), body.end());
   const torvane::text::Text text = torvane::text::text_from_bytes(body);
-  const int depth = torvane::text::com_init_depth();
+  const int depth = torvane::runtime::com_init_depth();
   {
     torvane::text::RegexObject regex;
     const torvane::text::Text decoded = torvane::http::decode_response(bytes, text, regex);
     if (decoded.find('\0') != std::string::npos) std::abort();
   }
-  if (torvane::text::com_init_depth() != depth) std::abort();
+  if (torvane::runtime::com_init_depth() != depth) std::abort();
   return 0;
 }

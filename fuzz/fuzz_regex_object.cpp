@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "text/com_init.h"
+#include "runtime/com_init.h"
 #include "text/regex_object.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::uint8_t flags = data[0];
   const std::string_view subject(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const int depth = torvane::text::com_init_depth();
+  const int depth = torvane::runtime::com_init_depth();
   {
     torvane::text::RegexObject regex;
     for (const std::string_view pattern : {std::string_view("[1-9][0-9]{5,}"),
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)regex.replace_matches("[$1$&]");
     }
   }
-  if (torvane::text::com_init_depth() != depth) {
+  if (torvane::runtime::com_init_depth() != depth) {
     std::abort();
   }
   return 0;

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/com_init.h"
 #include "text/codepage.h"
-#include "text/com_init.h"
 #include "text/unescape_unicode.h"
 
 namespace {
@@ -31,9 +31,9 @@ void check_pieces_join(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const int depth = com_init_depth();
+  const int depth = torvane::runtime::com_init_depth();
   const Text decoded = unescape_unicode(text);
-  if (com_init_depth() != depth || decoded.find('\0') != std::string::npos) {
+  if (torvane::runtime::com_init_depth() != depth || decoded.find('\0') != std::string::npos) {
     std::abort();
   }
   (void)decode_js_string_escapes(text);

@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "runtime/com_init.h"
+#include "runtime/pending_events.h"
 #include "text/codepage.h"
-#include "text/com_init.h"
 #include "text/gbk_text.h"
-#include "text/pending_events.h"
 
 namespace torvane::http {
 namespace {
@@ -108,7 +108,7 @@ void BodyDecoder::append_within_limit(std::string_view gbk) {
 }
 
 Text decode_response(const Bytes& body, std::string_view text, text::RegexObject& regex) {
-  text::ComInit com;
+  runtime::ComInit com;
   const std::optional<Text> charset = charset_to_decode(text, regex);
   if (!charset) return Text(text);
   // No converter makes a body more than four times as long in GBK.
@@ -116,7 +116,7 @@ Text decode_response(const Bytes& body, std::string_view text, text::RegexObject
   decoder.reserve(body.size());
   decoder.add(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
   Text decoded = decoder.finish();
-  text::process_pending_events();
+  runtime::process_pending_events();
   return decoded;
 }
 

@@ -14,10 +14,10 @@
 #include "http/platform_win_http.h"
 #include "http/response_body.h"
 #include "http/web_exchange.h"
+#include "runtime/com_init.h"
+#include "runtime/pending_events.h"
 #include "text/codepage.h"
-#include "text/com_init.h"
 #include "text/gbk_text.h"
-#include "text/pending_events.h"
 #include "text/regex_object.h"
 #include "text/text_between.h"
 
@@ -50,12 +50,12 @@ std::optional<Text> declared_charset(const ResponseBody& received) {
 // initialisation taken for the decoding ends here, before the common exit.
 Text response_text(ResponseBody& received, Bytes* response_bytes,
                    std::optional<BodyDecoder>& decoding) {
-  const text::ComInit com;  // held once more around the decoding
+  const runtime::ComInit com;  // held once more around the decoding
   Text response;
   if (decoding) {
     received.drain([&decoding](std::string_view block) { decoding->add(block); });
     response = decoding->finish();
-    text::process_pending_events();
+    runtime::process_pending_events();
     return response;
   }
   const std::optional<Text> charset = declared_charset(received);
@@ -78,7 +78,7 @@ Text response_text(ResponseBody& received, Bytes* response_bytes,
   } else {
     response = received.take_text();
   }
-  text::process_pending_events();
+  runtime::process_pending_events();
   return response;
 }
 
@@ -124,7 +124,7 @@ Text run_request(WinHttpApi& api, const ExchangeRequest& request, Text* cookie_j
                  Text* new_cookies, Text* response_headers, Text* location, Text* status_text,
                  Bytes* response_bytes, bool* hit_limit, RequestOutcome* outcome) {
   // The thread's COM-style initialisation is held for the whole call.
-  const text::ComInit com;
+  const runtime::ComInit com;
   if (hit_limit != nullptr) *hit_limit = false;
   if (outcome != nullptr) *outcome = {};
   WebExchange exchange(api);
@@ -135,7 +135,7 @@ Text run_request(WinHttpApi& api, const ExchangeRequest& request, Text* cookie_j
   // The common exit closes the handles and lets the window process its events.
   const auto finish = [&](Text result) {
     exchange.close();
-    text::process_pending_events();
+    runtime::process_pending_events();
     return result;
   };
 
@@ -182,7 +182,7 @@ Text run_request(WinHttpApi& api, const ExchangeRequest& request, Text* cookie_j
     if (location != nullptr && text::starts_with_ignoring_case(line, "Location: ")) {
       *location = line.substr(10);
     }
-    text::process_pending_events();
+    runtime::process_pending_events();
   }
   // Only the separator this call appended is taken off again.
   if (cookies_added) cookies.resize(cookies.size() > 2 ? cookies.size() - 2 : 0);

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstddef>
 
+#include "runtime/pending_events.h"
 #include "text/gbk_text.h"
-#include "text/pending_events.h"
 
 namespace torvane::text {
 
@@ -77,7 +77,7 @@ Bytes base64_decode(std::string_view text, bool strip_trailing_zeros) {
     out.push_back(static_cast<std::uint8_t>(((slot[0] << 2) | (slot[1] >> 4)) & 0xFF));
     out.push_back(static_cast<std::uint8_t>(((slot[1] << 4) | (slot[2] >> 2)) & 0xFF));
     out.push_back(static_cast<std::uint8_t>(((slot[2] << 6) | slot[3]) & 0xFF));
-    process_pending_events();
+    runtime::process_pending_events();
   }
   if (last_stop > 0) {
     const std::size_t drop = static_cast<std::size_t>(5 - last_stop);

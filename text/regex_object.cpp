@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "runtime/com_init.h"
 #include "text/codepage.h"
-#include "text/com_init.h"
 #include "text/gbk_text.h"
 #include "text/regex_search.h"
 #include "text/text_between.h"
@@ -31,11 +31,11 @@ struct RegexObject::State {
   }
 };
 
-RegexObject::RegexObject() : state_(std::make_unique<State>()) { co_initialize(); }
+RegexObject::RegexObject() : state_(std::make_unique<State>()) { runtime::co_initialize(); }
 
 RegexObject::~RegexObject() {
   state_.reset();
-  co_uninitialize();
+  runtime::co_uninitialize();
 }
 
 bool RegexObject::execute(std::string_view pattern, std::string_view subject, bool case_sensitive,

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "text/text_between_all.h"
 
+#include "runtime/pending_events.h"
 #include "text/gbk_text.h"
-#include "text/pending_events.h"
 
 namespace torvane::text {
 
@@ -42,7 +42,7 @@ void for_each_between(std::string_view text, std::string_view start_marker,
       take(std::move(piece));
       search = end;
     }
-    for (int i = 0; i < 3; ++i) text::process_pending_events();
+    for (int i = 0; i < 3; ++i) runtime::process_pending_events();
   }
 }
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <utility>
 
+#include "runtime/com_init.h"
+#include "runtime/pending_events.h"
 #include "text/codepage.h"
-#include "text/com_init.h"
-#include "text/pending_events.h"
 
 namespace torvane::text {
 
@@ -490,7 +490,7 @@ std::optional<Text> decode_in_pieces(std::string_view text, Steps steps) {
     }
     decoded.erase(0, ready);
     if (!alone.empty()) alone.erase(0, ready);
-    process_pending_events();
+    runtime::process_pending_events();
   }
   return out;
 }
@@ -532,7 +532,7 @@ Text unescape_unicode(std::string_view text) {
   if (text.empty()) {
     return {};
   }
-  ComInit com;
+  runtime::ComInit com;
   std::optional<Text> script =
       decode_in_pieces(text, {.protect = true, .lenient = false, .unescape = true});
   if (script && !script->empty()) {

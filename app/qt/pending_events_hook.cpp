@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include "text/pending_events.h"
+#include "runtime/pending_events.h"
 
 namespace torvane::app {
 namespace {
@@ -20,7 +20,7 @@ void process_events_on_window_thread() {
 }  // namespace
 
 void install_pending_events_hook() {
-  text::set_pending_events_hook(&process_events_on_window_thread);
+  runtime::set_pending_events_hook(&process_events_on_window_thread);
 }
 
 }  // namespace torvane::app

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "text/pending_events.h"
+#include "runtime/pending_events.h"
 
 namespace torvane::app {
 
@@ -60,9 +60,9 @@ bool ListedOutline::lessons_listed(const std::vector<course::Lesson>& lessons) {
       }
     });
     if (!written) return false;
-    for (int j = first; j < end; ++j) text::process_pending_events();
+    for (int j = first; j < end; ++j) runtime::process_pending_events();
   }
-  text::process_pending_events();
+  runtime::process_pending_events();
   return true;
 }
 

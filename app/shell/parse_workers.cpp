@@ -10,7 +10,7 @@
 
 #include "app/shell/listed_outline.h"
 #include "course/find_course_id.h"
-#include "text/pending_events.h"
+#include "runtime/pending_events.h"
 
 namespace torvane::app {
 
@@ -44,7 +44,7 @@ struct ParseWorkers::Impl {
     ListedOutline shown(view, list, std::move(outline_run));
     shown.hint(kParsing);
     if (shown.superseded()) return;
-    text::process_pending_events();
+    runtime::process_pending_events();
     (void)course::fetch_course_outline(shown, request);
   }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/win32/message_loop.h"
 
-#include "text/pending_events.h"
+#include "runtime/pending_events.h"
 
 namespace torvane::win32 {
 namespace {
@@ -16,7 +16,7 @@ void process_on_window_thread() {
 
 void install_pending_events_hook() {
   window_thread = GetCurrentThreadId();
-  text::set_pending_events_hook(&process_on_window_thread);
+  runtime::set_pending_events_hook(&process_on_window_thread);
 }
 
 bool run_pending_messages() {

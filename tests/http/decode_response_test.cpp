@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
+#include "runtime/com_init.h"
 #include "text/codepage.h"
-#include "text/com_init.h"
 #include "text/text_types.h"
 
 namespace torvane::http {
@@ -53,10 +53,10 @@ TEST(DecodeResponse, DecodesTheDeclaredCharacterSet) {
   };
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const int depth = text::com_init_depth();
+    const int depth = runtime::com_init_depth();
     text::RegexObject regex;
     EXPECT_EQ(decode_response(bytes_of(c.body), c.body, regex), c.expected);
-    EXPECT_EQ(text::com_init_depth(), depth + 1);
+    EXPECT_EQ(runtime::com_init_depth(), depth + 1);
   }
 }
 

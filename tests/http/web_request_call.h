@@ -8,15 +8,15 @@
 #include "http/platform_win_http.h"
 #include "http/web_request.h"
 #include "http/win_http_api.h"
-#include "text/com_init.h"
+#include "runtime/com_init.h"
 
 namespace torvane::http {
 
 // A fixture that checks each test left the thread's init counter where it found it.
 class InitCounterKept : public ::testing::Test {
  protected:
-  void SetUp() override { depth_ = text::com_init_depth(); }
-  void TearDown() override { EXPECT_EQ(text::com_init_depth(), depth_); }
+  void SetUp() override { depth_ = runtime::com_init_depth(); }
+  void TearDown() override { EXPECT_EQ(runtime::com_init_depth(), depth_); }
 
  private:
   int depth_ = 0;

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "http/web_request.h"
+#include "runtime/com_init.h"
+#include "runtime/pending_events.h"
 #include "tests/http/injecting_win_http.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/wine_probe.h"
 #include "text/codepage.h"
-#include "text/com_init.h"
-#include "text/pending_events.h"
 #include "tools/loopback_server.h"
 
 namespace torvane::http {
@@ -31,9 +31,9 @@ class PendingEventsCounter {
  public:
   PendingEventsCounter() {
     pending_event_calls = 0;
-    text::set_pending_events_hook(&count_pending_events);
+    runtime::set_pending_events_hook(&count_pending_events);
   }
-  ~PendingEventsCounter() { text::set_pending_events_hook(nullptr); }
+  ~PendingEventsCounter() { runtime::set_pending_events_hook(nullptr); }
   PendingEventsCounter(const PendingEventsCounter&) = delete;
   PendingEventsCounter& operator=(const PendingEventsCounter&) = delete;
 };
@@ -87,7 +87,7 @@ TEST(WebRequestFailures, EachFailingCallGivesItsMessageAndClosesEveryHandle) {
     InjectingWinHttp api;
     api.fail_at = c.call;
     Outs outs;
-    const int depth = text::com_init_depth();
+    const int depth = runtime::com_init_depth();
     PendingEventsCounter events;
     const Text result = web_request(
         api, server.url("/"), kPost, "x=1", &outs.jar, &outs.new_cookies, {}, &outs.headers,
@@ -95,7 +95,7 @@ TEST(WebRequestFailures, EachFailingCallGivesItsMessageAndClosesEveryHandle) {
         c.proxy_credentials ? "puser" : "", c.proxy_credentials ? "psecret" : "", 5, &outs.location,
         &outs.status, &outs.bytes);
 
-    EXPECT_EQ(text::com_init_depth(), depth);
+    EXPECT_EQ(runtime::com_init_depth(), depth);
     EXPECT_EQ(api.opened(), c.handles_opened);
     EXPECT_EQ(api.closed(), c.handles_opened);
     EXPECT_TRUE(api.all_closed());
@@ -149,7 +149,7 @@ TEST(WebRequestFailures, WithoutFailuresTheSameCallSucceeds) {
 
 // The init depth at each point where the window was let process its events.
 std::vector<int> depths_seen;
-void record_depth() { depths_seen.push_back(text::com_init_depth()); }
+void record_depth() { depths_seen.push_back(runtime::com_init_depth()); }
 
 // The call holds one initialisation throughout and one more only around the decoding, so the
 // window is let run at one level deeper than the caller after each header line and on the way
@@ -166,11 +166,11 @@ TEST(WebRequestFailures, EventsRunAtTheInitDepthOfTheirStep) {
     SCOPED_TRACE(c.name);
     ScriptedServer server(ScriptedReply{http_response("HTTP/1.1 200 OK", "X-A: 1\r\n", c.body)});
     InjectingWinHttp api;
-    const int depth = text::com_init_depth();
+    const int depth = runtime::com_init_depth();
     depths_seen.clear();
-    text::set_pending_events_hook(&record_depth);
+    runtime::set_pending_events_hook(&record_depth);
     const Text result = web_request(api, server.url("/"));
-    text::set_pending_events_hook(nullptr);
+    runtime::set_pending_events_hook(nullptr);
     EXPECT_FALSE(result.empty());
     ASSERT_GE(depths_seen.size(), 3u);
     EXPECT_EQ(depths_seen.front(), depth + 1);                  // the first header line

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "http/web_request.h"
+#include "runtime/com_init.h"
 #include "tests/http/web_request_call.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/wine_probe.h"
 #include "text/codepage.h"
-#include "text/com_init.h"
 
 namespace torvane::http {
 namespace {

@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/com_init.h"
 #include "tests/http/injecting_win_http.h"
 #include "tests/http/web_request_call.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/wine_probe.h"
 #include "text/codepage.h"
-#include "text/com_init.h"
 
 namespace torvane::http {
 namespace {
@@ -587,7 +587,7 @@ TEST_F(WebRequest, CallsOnSeveralThreadsDoNotInterfere) {
   std::vector<int> failures(4, 0);
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&server, &failures, t] {
-      const int depth = text::com_init_depth();
+      const int depth = runtime::com_init_depth();
       Text jar;
       for (int i = 0; i < 5; ++i) {
         const std::string name = "t" + std::to_string(t) + "r" + std::to_string(i);
@@ -598,7 +598,7 @@ TEST_F(WebRequest, CallsOnSeveralThreadsDoNotInterfere) {
         if (call.result != name || call.new_cookies != name + "=1") ++failures[t];
       }
       if (jar.find("t" + std::to_string(t) + "r4=1; ") != 0) ++failures[t];
-      if (text::com_init_depth() != depth) ++failures[t];
+      if (runtime::com_init_depth() != depth) ++failures[t];
     });
   }
   for (std::thread& thread : threads) thread.join();

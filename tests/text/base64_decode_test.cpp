@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "text/pending_events.h"
+#include "runtime/pending_events.h"
 
 namespace torvane::text {
 namespace {
@@ -84,14 +84,14 @@ int hook_calls = 0;
 
 TEST(Base64Decode, LetsPendingEventsRunOncePerGroup) {
   const std::pair<std::string, int> cases[] = {{"", 0}, {"SGVsbG8=", 2}, {"QUJDQUJDQQ", 3}};
-  set_pending_events_hook([] { ++hook_calls; });
+  runtime::set_pending_events_hook([] { ++hook_calls; });
   for (const auto& [text, groups] : cases) {
     SCOPED_TRACE(text);
     hook_calls = 0;
     (void)base64_decode(text);
     EXPECT_EQ(hook_calls, groups);
   }
-  set_pending_events_hook(nullptr);
+  runtime::set_pending_events_hook(nullptr);
 }
 
 }  // namespace

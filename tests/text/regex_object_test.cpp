@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "text/com_init.h"
+#include "runtime/com_init.h"
 #include "text/text_between.h"
 
 namespace torvane::text {
@@ -234,19 +234,19 @@ TEST(RegexObject, ReplaceMatches) {
 }
 
 TEST(RegexObject, BalancesTheInitCounter) {
-  const int before = com_init_depth();
+  const int before = runtime::com_init_depth();
   {
     RegexObject outer;
-    EXPECT_EQ(com_init_depth(), before + 1);
+    EXPECT_EQ(runtime::com_init_depth(), before + 1);
     {
       RegexObject inner;
-      EXPECT_EQ(com_init_depth(), before + 2);
+      EXPECT_EQ(runtime::com_init_depth(), before + 2);
       EXPECT_FALSE(inner.execute("(", "x"));
     }
     EXPECT_TRUE(outer.execute(kCharset, "<meta charset=utf-8>"));
-    EXPECT_EQ(com_init_depth(), before + 1);
+    EXPECT_EQ(runtime::com_init_depth(), before + 1);
   }
-  EXPECT_EQ(com_init_depth(), before);
+  EXPECT_EQ(runtime::com_init_depth(), before);
 }
 
 TEST(RegexObject, LongSubject) {

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/com_init.h"
 #include "text/codepage.h"
-#include "text/com_init.h"
 #include "text/regex_object.h"
 #include "text/unescape_unicode.h"
 
@@ -25,7 +25,7 @@ TEST(TextThreads, ConversionsRegexAndDecodingRunConcurrently) {
       for (int i = 0; i < 200; ++i) {
         const std::string id = std::to_string(100000 + t * 1000 + i);
         RegexObject regex;
-        if (com_init_depth() != 1 || !regex.execute("[1-9][0-9]{5,}", "course/" + id) ||
+        if (runtime::com_init_depth() != 1 || !regex.execute("[1-9][0-9]{5,}", "course/" + id) ||
             regex.match_text(1) != id) {
           ++failures;
         }
@@ -36,7 +36,7 @@ TEST(TextThreads, ConversionsRegexAndDecodingRunConcurrently) {
           ++failures;
         }
       }
-      if (com_init_depth() != 0) {
+      if (runtime::com_init_depth() != 0) {
         ++failures;
       }
     });
@@ -48,12 +48,12 @@ TEST(TextThreads, ConversionsRegexAndDecodingRunConcurrently) {
 }
 
 TEST(TextThreads, InitCounterIsPerThread) {
-  const int before = com_init_depth();
-  ComInit held;
+  const int before = runtime::com_init_depth();
+  runtime::ComInit held;
   int seen_in_other_thread = -1;
-  std::thread([&seen_in_other_thread] { seen_in_other_thread = com_init_depth(); }).join();
+  std::thread([&seen_in_other_thread] { seen_in_other_thread = runtime::com_init_depth(); }).join();
   EXPECT_EQ(seen_in_other_thread, 0);
-  EXPECT_EQ(com_init_depth(), before + 1);
+  EXPECT_EQ(runtime::com_init_depth(), before + 1);
 }
 
 }  // namespace

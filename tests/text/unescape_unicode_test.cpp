@@ -9,8 +9,8 @@
 #include "text/codepage.h"
 #include "text/gbk_text.h"
 
-#include "text/com_init.h"
-#include "text/pending_events.h"
+#include "runtime/com_init.h"
+#include "runtime/pending_events.h"
 
 namespace torvane::text {
 namespace {
@@ -145,20 +145,20 @@ TEST(UnescapeUnicode, LongTextEqualsOneWholeReading) {
 }
 
 TEST(UnescapeUnicode, BalancesTheInitCounter) {
-  const int before = com_init_depth();
+  const int before = runtime::com_init_depth();
   (void)unescape_unicode("\\u4E2D");
-  EXPECT_EQ(com_init_depth(), before);
+  EXPECT_EQ(runtime::com_init_depth(), before);
   (void)unescape_unicode("bad\nliteral\\");
-  EXPECT_EQ(com_init_depth(), before);
+  EXPECT_EQ(runtime::com_init_depth(), before);
 }
 
 int hook_calls = 0;
 
 TEST(UnescapeUnicode, LetsPendingEventsRun) {
   hook_calls = 0;
-  set_pending_events_hook([] { ++hook_calls; });
+  runtime::set_pending_events_hook([] { ++hook_calls; });
   (void)unescape_unicode("\\u4E2D");
-  set_pending_events_hook(nullptr);
+  runtime::set_pending_events_hook(nullptr);
   EXPECT_GE(hook_calls, 1);
 }
 

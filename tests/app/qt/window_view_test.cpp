@@ -16,8 +16,8 @@
 #include "app/qt/main_window.h"
 #include "app/qt/window_thread.h"
 #include "app/qt/window_view.h"
+#include "runtime/pending_events.h"
 #include "tests/app/qt/app_test_support.h"
-#include "text/pending_events.h"
 
 namespace torvane::testing {
 namespace {
@@ -161,10 +161,10 @@ TEST_F(WindowViewTest, PendingEventsHookRunsOnlyOnTheWindowThread) {
   bool ran = false;
   QMetaObject::invokeMethod(
       &window, [&] { ran = true; }, Qt::QueuedConnection);
-  std::thread worker([] { text::process_pending_events(); });
+  std::thread worker([] { runtime::process_pending_events(); });
   worker.join();
   EXPECT_FALSE(ran);
-  text::process_pending_events();
+  runtime::process_pending_events();
   EXPECT_TRUE(ran);
 }
 

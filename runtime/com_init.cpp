@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "text/com_init.h"
+#include "runtime/com_init.h"
 
-namespace torvane::text {
+namespace torvane::runtime {
 
 namespace {
 // Each thread counts its own initialisations, as COM does; nothing is shared between threads.
@@ -14,4 +14,4 @@ void co_uninitialize() { --com_depth; }
 
 int com_init_depth() { return com_depth; }
 
-}  // namespace torvane::text
+}  // namespace torvane::runtime

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "text/pending_events.h"
+#include "runtime/pending_events.h"
 
 #include <atomic>
 
-namespace torvane::text {
+namespace torvane::runtime {
 
 namespace {
 // Written once by the window at start, read by any worker; atomic so the read is never torn.
@@ -20,4 +20,4 @@ void process_pending_events() {
   }
 }
 
-}  // namespace torvane::text
+}  // namespace torvane::runtime

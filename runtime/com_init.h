@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-namespace torvane::text {
+namespace torvane::runtime {
 
 // Stand-in for the per-thread COM initialisation: a counter per thread that every routine
 // raises on entry and lowers on exit. Tests read it to check the calls balance.
@@ -18,4 +18,4 @@ class ComInit {
   ComInit& operator=(const ComInit&) = delete;
 };
 
-}  // namespace torvane::text
+}  // namespace torvane::runtime
