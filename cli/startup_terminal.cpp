@@ -10,6 +10,11 @@ void StartupTerminal::run_in_window(const std::function<void()>& update) {
   update();
 }
 
+void StartupTerminal::post_to_window(std::function<void()> update) {
+  std::lock_guard lock(mutex_);
+  update();
+}
+
 void StartupTerminal::set_status_text(int part, const Text& text) {
   std::lock_guard lock(mutex_);
   if (part == 0 || part == 1) status_[static_cast<std::size_t>(part)] = text;

@@ -20,6 +20,8 @@ class StartupTerminal final : public course::MainView {
   explicit StartupTerminal(std::ostream& err) : err_(err) {}
 
   void run_in_window(const std::function<void()>& update) override;
+  // A terminal has no window thread to wait for: the update runs at once.
+  void post_to_window(std::function<void()> update) override;
   void set_status_text(int part, const Text& text) override;
   Text status_text(int part) override;
   void set_address_box_enabled(bool enabled) override;

@@ -14,7 +14,7 @@ using text::Text;
 // address box, a message box, the browser and the end of the process. The windows, the
 // command-line front end and test fakes implement it. Every operation may be called from any thread
 // and takes effect in the window as one update; a worker's call waits until the window has carried
-// it out.
+// it out, except post_to_window, which never waits.
 class MainView {
  public:
   virtual ~MainView() = default;
@@ -23,6 +23,11 @@ class MainView {
   // thread it runs at once. List commands of the window run the same way, so an update never
   // lands while a command walks the rows.
   virtual void run_in_window(const std::function<void()>& update) = 0;
+
+  // Hands `update` to the window's thread and returns at once, from any thread, the window's own
+  // included; it runs there later as one update, after every update posted before it. A window
+  // that is gone or closing drops it unrun, and frees it.
+  virtual void post_to_window(std::function<void()> update) = 0;
 
   // Status line: part 0 carries the hints, part 1 the version state.
   virtual void set_status_text(int part, const Text& text) = 0;

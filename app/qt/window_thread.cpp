@@ -41,24 +41,38 @@ void WindowThread::run(const std::function<void()>& update) {
   {
     std::lock_guard lock(mutex_);
     if (closed_) return;
-    queue_.push_back(&task);
+    queue_.push_back(Entry{.waiting = &task, .posted = {}});
   }
   QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
   std::unique_lock lock(mutex_);
   done_.wait(lock, [&] { return task.done || closed_; });
   // A closed runner may still hold the task; it lives on this stack, so take it out.
-  std::erase(queue_, &task);
+  std::erase_if(queue_, [&](const Entry& entry) { return entry.waiting == &task; });
+}
+
+void WindowThread::post(std::function<void()> update) {
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    queue_.push_back(Entry{.waiting = nullptr, .posted = std::move(update)});
+  }
+  QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
 }
 
 void WindowThread::drain() {
   for (;;) {
-    Task* task = nullptr;
+    Entry entry;
     {
       std::lock_guard lock(mutex_);
       if (queue_.empty() || closed_) return;
-      task = queue_.front();
+      entry = std::move(queue_.front());
       queue_.pop_front();
     }
+    if (entry.waiting == nullptr) {
+      entry.posted();
+      continue;
+    }
+    Task* task = entry.waiting;
     (*task->update)();
     {
       std::lock_guard lock(mutex_);
@@ -86,10 +100,15 @@ void WindowThread::run_until_done(const std::function<void(std::function<void()>
 
 void WindowThread::close() {
   std::vector<std::shared_ptr<Gate>> gates;
+  std::deque<Entry> dropped;  // freed outside the lock: a posted update may own anything
   {
     std::lock_guard lock(mutex_);
     closed_ = true;
     gates.swap(gates_);
+    for (Entry& entry : queue_) {
+      if (entry.waiting == nullptr) dropped.push_back(std::move(entry));
+    }
+    std::erase_if(queue_, [](const Entry& entry) { return entry.waiting == nullptr; });
   }
   done_.notify_all();
   for (const auto& gate : gates) gate->open();

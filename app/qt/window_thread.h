@@ -25,11 +25,15 @@ class WindowThread : public QObject {
   // window's thread it runs at once. After close() it returns without running.
   void run(const std::function<void()>& update);
 
+  // Queues `update` to run on the window's thread after everything queued before it, and returns
+  // at once, also on the window's thread. After close() it is dropped and freed without running.
+  void post(std::function<void()> update);
+
   // Calls `start` on the window's thread with a callback that the window calls once when the
   // user is done (a message box closed); returns after that call, or once close() was called.
   void run_until_done(const std::function<void(std::function<void()> done)>& start);
 
-  // Drops waiting and future work and releases every waiting thread, so the window can go
+  // Drops waiting, posted and future work and releases every waiting thread, so the window can go
   // away while workers still run.
   void close();
 
@@ -38,13 +42,18 @@ class WindowThread : public QObject {
  private:
   struct Task;
   struct Gate;
+  // One queued piece of work: a waiting caller's task, or a posted update the queue owns.
+  struct Entry {
+    Task* waiting = nullptr;
+    std::function<void()> posted;
+  };
 
   // Invoked by name, so the queued call is built and freed inside Qt alone.
   Q_INVOKABLE void drain();
 
   std::mutex mutex_;
   std::condition_variable done_;
-  std::deque<Task*> queue_;
+  std::deque<Entry> queue_;
   std::vector<std::shared_ptr<Gate>> gates_;
   bool closed_ = false;
 };

@@ -45,6 +45,13 @@ void WindowView::run_in_window(const std::function<void()>& update) {
   });
 }
 
+void WindowView::post_to_window(std::function<void()> update) {
+  window_thread_.post([this, update = std::move(update)] {
+    hold_list_repaints();
+    update();
+  });
+}
+
 void WindowView::hold_list_repaints() {
   // A worker writes thousands of cells a second; meanwhile the list is drawn at most once per
   // interval instead of after every write, which keeps the window's thread free for input.

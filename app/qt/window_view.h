@@ -18,6 +18,7 @@ class WindowView final : public course::MainView, public ResultList {
 
   // From a worker, the list's repaints are held while `update` runs.
   void run_in_window(const std::function<void()>& update) override;
+  void post_to_window(std::function<void()> update) override;
 
   void set_status_text(int part, const Text& text) override;
   Text status_text(int part) override;

@@ -15,6 +15,55 @@ namespace torvane::win32 {
 WindowView::WindowView(MainWindow& window)
     : window_(window), window_thread_(GetCurrentThreadId()) {}
 
+WindowView::~WindowView() { close(); }
+
+void WindowView::close() {
+  closed_ = true;
+  drop_posted();
+}
+
+void WindowView::drop_posted() {
+  std::deque<std::function<void()>> dropped;
+  AcquireSRWLockExclusive(&posted_lock_);
+  dropped.swap(posted_);
+  ReleaseSRWLockExclusive(&posted_lock_);
+}
+
+void WindowView::post_to_window(std::function<void()> update) {
+  if (closed_) return;
+  HWND window = window_.hwnd();
+  if (window == nullptr || !IsWindow(window)) {
+    // The window is gone: whatever still waits for it will never run.
+    drop_posted();
+    return;
+  }
+  AcquireSRWLockExclusive(&posted_lock_);
+  posted_.push_back(std::move(update));
+  const bool send_message = !posted_message_sent_;
+  posted_message_sent_ = true;
+  ReleaseSRWLockExclusive(&posted_lock_);
+  if (send_message &&
+      !PostMessageW(window, MainWindow::kRunMessage, 0, reinterpret_cast<LPARAM>(&run_posted_))) {
+    AcquireSRWLockExclusive(&posted_lock_);
+    posted_message_sent_ = false;
+    ReleaseSRWLockExclusive(&posted_lock_);
+    drop_posted();
+  }
+}
+
+void WindowView::run_posted() {
+  std::deque<std::function<void()>> updates;
+  AcquireSRWLockExclusive(&posted_lock_);
+  updates.swap(posted_);
+  posted_message_sent_ = false;
+  ReleaseSRWLockExclusive(&posted_lock_);
+  for (const std::function<void()>& update : updates) {
+    // Dropped, not run, once the view has closed while they waited.
+    if (closed_) return;
+    apply(update);
+  }
+}
+
 void WindowView::apply(const std::function<void()>& update) {
   // However many rows one update adds or changes, the list control hears of them once.
   ReportList::Batch batch(window_.result_list());

@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <deque>
+#include <functional>
 
 #include "app/shell/result_list.h"
 #include "app/win32/main_window.h"
@@ -22,12 +24,19 @@ class WindowView final : public course::MainView, public app::ResultList {
   // `window` lives on the calling thread, which becomes the window's thread.
   explicit WindowView(MainWindow& window);
 
+  ~WindowView();
+  WindowView(const WindowView&) = delete;
+  WindowView& operator=(const WindowView&) = delete;
+
   // After this, calls from other threads return at once without touching the window, so the
-  // window's thread can wait for workers while it keeps serving the calls already sent.
-  void close() { closed_ = true; }
+  // window's thread can wait for workers while it keeps serving the calls already sent. Posted
+  // updates not yet run are dropped.
+  void close();
   bool on_window_thread() const { return GetCurrentThreadId() == window_thread_; }
 
   void run_in_window(const std::function<void()>& update) override;
+  // Posted updates wait in the view's queue; one window message runs all that are there.
+  void post_to_window(std::function<void()> update) override;
 
   void set_status_text(int part, const Text& text) override;
   Text status_text(int part) override;
@@ -53,6 +62,11 @@ class WindowView final : public course::MainView, public app::ResultList {
   // Runs `update` here and now, with the list's changes passed on to its control once.
   void apply(const std::function<void()>& update);
 
+  // Runs the posted updates queued so far, inside the window procedure.
+  void run_posted();
+  // Empties the queue; the updates are freed after the lock is let go.
+  void drop_posted();
+
   MainWindow& window_;
   DWORD window_thread_;
   std::atomic<bool> closed_ = false;
@@ -61,6 +75,12 @@ class WindowView final : public course::MainView, public app::ResultList {
   // the caller may have gone on.
   SRWLOCK handed_over_lock_ = SRWLOCK_INIT;
   CONDITION_VARIABLE handed_over_ = CONDITION_VARIABLE_INIT;
+  // Posted updates in posting order, and whether a message to run them is on its way.
+  SRWLOCK posted_lock_ = SRWLOCK_INIT;
+  std::deque<std::function<void()>> posted_;
+  bool posted_message_sent_ = false;
+  // What that message carries; it lives as long as the view.
+  const std::function<void()> run_posted_ = [this] { run_posted(); };
 };
 
 }  // namespace torvane::win32

@@ -25,6 +25,11 @@ class FakeView final : public MainView, public app::ResultList {
     std::lock_guard lock(mutex_);
     update();
   }
+  // Runs at once, as a window with nothing else to do would soon after.
+  void post_to_window(std::function<void()> update) override {
+    std::lock_guard lock(mutex_);
+    update();
+  }
   void set_status_text(int part, const Text& text) override {
     std::lock_guard lock(mutex_);
     if (part == 0 || part == 1) status_[static_cast<std::size_t>(part)] = text;

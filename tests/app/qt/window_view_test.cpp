@@ -11,7 +11,10 @@
 #include <QThread>
 #include <QUrl>
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "app/qt/main_window.h"
 #include "app/qt/window_thread.h"
@@ -140,6 +143,62 @@ TEST_F(WindowViewTest, ClosingReleasesEveryWaitingThread) {
   late.join();
   EXPECT_EQ(window.result_list()->rowCount(), 0);
   delete open_message_box();
+}
+
+// Spins on the calling thread without running its events, as a window thread busy with something
+// else would; true once `done` holds.
+bool holds_without_events(const std::atomic<bool>& done) {
+  for (int tries = 0; tries < 5000 && !done; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return done;
+}
+
+TEST_F(WindowViewTest, PostsReturnAtOnceAndRunLaterOnTheWindowThreadInPostingOrder) {
+  constexpr int kPosts = 500;
+  std::vector<int> ran;  // window thread only
+  bool all_on_window_thread = true;
+  std::atomic<bool> posted_all = false;
+  std::thread worker([&] {
+    for (int post = 0; post < kPosts; ++post) {
+      view.post_to_window([&, post] {
+        all_on_window_thread = all_on_window_thread && QThread::currentThread() == qApp->thread();
+        ran.push_back(post);
+      });
+    }
+    posted_all = true;
+  });
+  EXPECT_TRUE(holds_without_events(posted_all)) << "a post waited for the busy window thread";
+  EXPECT_TRUE(wait_until([&] { return posted_all.load(); }));
+  worker.join();
+  EXPECT_TRUE(ran.empty()) << "posts ran before the window thread ran its events";
+
+  // From the window's own thread too, a post only queues behind the ones before it.
+  view.post_to_window([&] { ran.push_back(kPosts); });
+  EXPECT_EQ(ran.size(), 0u);
+  ASSERT_TRUE(wait_until([&] { return ran.size() == kPosts + 1; }));
+  for (int post = 0; post <= kPosts; ++post) ASSERT_EQ(ran[static_cast<std::size_t>(post)], post);
+  EXPECT_TRUE(all_on_window_thread);
+}
+
+TEST_F(WindowViewTest, PostsQueuedWhenTheWindowClosesAreFreedUnrun) {
+  // Each update owns a share of the token; a freed update lets its share go.
+  auto token = std::make_shared<int>(0);
+  std::atomic<int> runs = 0;
+  std::thread worker([&, share = std::weak_ptr<int>(token)] {
+    for (int post = 0; post < 50; ++post) {
+      view.post_to_window([&runs, held = share.lock()] { ++runs; });
+    }
+  });
+  worker.join();
+  EXPECT_EQ(token.use_count(), 51);
+  window_thread.close();
+  EXPECT_EQ(token.use_count(), 1) << "queued posts are freed when the window closes";
+  std::thread late([&] { view.post_to_window([&runs, held = token] { ++runs; }); });
+  late.join();
+  EXPECT_EQ(token.use_count(), 1) << "a post to a closed window is freed at once";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(runs, 0);
 }
 
 TEST_F(WindowViewTest, BrowserOpensTheAddressFromTheWindowThread) {

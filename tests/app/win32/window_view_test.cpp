@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/win32/browser_address.h"
 #include "tests/app/win32/window_test_support.h"
@@ -156,6 +158,74 @@ TEST(WindowViewHandOverTest, ACallToAWindowDestroyedMeanwhileReturns) {
   });
   late_worker.join();
   EXPECT_FALSE(left_in_queue);
+}
+
+// A worker's post returns while the window thread is busy elsewhere; the window runs the posts
+// later on its own thread, in the order they were posted, a post from itself included.
+TEST(WindowViewPostTest, PostsReturnAtOnceAndRunLaterOnTheWindowThreadInPostingOrder) {
+  TestShell running;
+  win32::MainWindow window(GetModuleHandleW(nullptr));
+  win32::WindowView view(window);
+  constexpr int kPosts = 500;
+  std::vector<int> ran;  // window thread only
+  bool all_on_window_thread = true;
+  const DWORD window_thread = GetCurrentThreadId();
+  std::atomic<bool> posted_all = false;
+  std::thread worker([&] {
+    for (int post = 0; post < kPosts; ++post) {
+      view.post_to_window([&, post] {
+        all_on_window_thread = all_on_window_thread && GetCurrentThreadId() == window_thread;
+        ran.push_back(post);
+      });
+    }
+    posted_all = true;
+  });
+  // This thread does not look at its messages meanwhile.
+  const ULONGLONG start = GetTickCount64();
+  while (!posted_all.load() && GetTickCount64() - start < 10000) Sleep(2);
+  EXPECT_TRUE(posted_all.load()) << "a post waited for the busy window thread";
+  EXPECT_TRUE(wait_until([&] { return posted_all.load(); }));
+  worker.join();
+  EXPECT_TRUE(ran.empty()) << "posts ran before the window thread ran its messages";
+
+  view.post_to_window([&] { ran.push_back(kPosts); });
+  EXPECT_TRUE(ran.empty()) << "a post from the window thread ran at once";
+  ASSERT_TRUE(wait_until([&] { return ran.size() == kPosts + 1; }));
+  for (int post = 0; post <= kPosts; ++post) ASSERT_EQ(ran[static_cast<std::size_t>(post)], post);
+  EXPECT_TRUE(all_on_window_thread);
+}
+
+// Posts still queued when the view closes or its window is destroyed are freed and never run.
+TEST(WindowViewPostTest, PostsQueuedWhenTheWindowGoesAreFreedUnrun) {
+  struct Case {
+    const char* name;
+    void (*window_goes)(win32::MainWindow&, win32::WindowView&);
+  };
+  const Case cases[] = {
+      {"view closed", [](win32::MainWindow&, win32::WindowView& view) { view.close(); }},
+      {"window destroyed",
+       [](win32::MainWindow& window, win32::WindowView&) { DestroyWindow(window.hwnd()); }},
+  };
+  TestShell running;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    win32::MainWindow window(GetModuleHandleW(nullptr));
+    win32::WindowView view(window);
+    // Each update owns a share of the token; a freed update lets its share go.
+    auto token = std::make_shared<int>(0);
+    std::atomic<int> runs = 0;
+    std::thread worker([&] {
+      for (int post = 0; post < 50; ++post) view.post_to_window([&runs, token] { ++runs; });
+    });
+    worker.join();
+    EXPECT_EQ(token.use_count(), 51);
+    test.window_goes(window, view);
+    // The next post finds the window gone: it and everything still queued are freed.
+    std::thread late([&] { view.post_to_window([&runs, token] { ++runs; }); });
+    late.join();
+    EXPECT_EQ(token.use_count(), 1) << "queued posts were not freed";
+    EXPECT_FALSE(wait_until([&] { return runs.load() > 0; }, 200)) << "a dropped post ran";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Callers, WindowViewTest, ::testing::Values(false, true),
