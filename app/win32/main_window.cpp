@@ -217,6 +217,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       HWND window = window_;
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       window_ = nullptr;
+      if (destroyed_hook_) destroyed_hook_();
       return DefWindowProcW(window, message, wparam, lparam);
     }
     default:

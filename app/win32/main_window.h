@@ -48,6 +48,8 @@ class MainWindow {
 
   void set_commands(MainWindowCommands commands) { commands_ = std::move(commands); }
   const MainWindowCommands& commands() const { return commands_; }
+  // Called on the window's thread as its handle goes, whoever destroys it; empty to stop.
+  void set_destroyed_hook(std::function<void()> hook) { destroyed_hook_ = std::move(hook); }
   // Shows the window in the centre of the screen.
   void show_centred();
 
@@ -88,6 +90,7 @@ class MainWindow {
   ReportList list_;
   UniqueMenu list_menu_;  // never attached to the bar, so nothing else destroys it
   MainWindowCommands commands_;
+  std::function<void()> destroyed_hook_;
 };
 
 }  // namespace torvane::win32

@@ -12,10 +12,15 @@
 
 namespace torvane::win32 {
 
-WindowView::WindowView(MainWindow& window)
-    : window_(window), window_thread_(GetCurrentThreadId()) {}
+WindowView::WindowView(MainWindow& window) : window_(window), window_thread_(GetCurrentThreadId()) {
+  // Posts still queued when the window goes can never run: they are freed with it.
+  window_.set_destroyed_hook([this] { drop_posted(); });
+}
 
-WindowView::~WindowView() { close(); }
+WindowView::~WindowView() {
+  window_.set_destroyed_hook({});
+  close();
+}
 
 void WindowView::close() {
   closed_ = true;

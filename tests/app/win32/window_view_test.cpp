@@ -220,10 +220,11 @@ TEST(WindowViewPostTest, PostsQueuedWhenTheWindowGoesAreFreedUnrun) {
     worker.join();
     EXPECT_EQ(token.use_count(), 51);
     test.window_goes(window, view);
-    // The next post finds the window gone: it and everything still queued are freed.
+    EXPECT_EQ(token.use_count(), 1) << "queued posts were not freed";
+    // A later post finds the window gone and is freed at once.
     std::thread late([&] { view.post_to_window([&runs, token] { ++runs; }); });
     late.join();
-    EXPECT_EQ(token.use_count(), 1) << "queued posts were not freed";
+    EXPECT_EQ(token.use_count(), 1) << "a post to a window that is gone was kept";
     EXPECT_FALSE(wait_until([&] { return runs.load() > 0; }, 200)) << "a dropped post ran";
   }
 }
