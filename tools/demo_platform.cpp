@@ -151,7 +151,12 @@ std::unique_ptr<DemoPlatform> DemoPlatform::on_port_or_any(std::uint16_t preferr
   DemoPlatformOptions options;
   options.port = preferred_port;
   auto platform = std::make_unique<DemoPlatform>(options);
-  if (!platform->listening()) platform = std::make_unique<DemoPlatform>(DemoPlatformOptions{});
+  if (!platform->listening()) {
+    // The same options on an ephemeral port. Reusing the named options also keeps GCC's
+    // optimiser from warning about a temporary's strings at -O3.
+    options.port = 0;
+    platform = std::make_unique<DemoPlatform>(options);
+  }
   return platform;
 }
 
