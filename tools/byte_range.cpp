@@ -34,11 +34,11 @@ RangeAnswer answer_range(std::optional<std::string_view> range_header, std::uint
   constexpr std::string_view kUnit = "bytes=";
   const std::string_view header = trim_blanks(*range_header);
   if (header.substr(0, kUnit.size()) != kUnit) return {};
-  const std::string_view spec = trim_blanks(header.substr(kUnit.size()));
-  const std::size_t dash = spec.find('-');
+  const std::string_view range_text = trim_blanks(header.substr(kUnit.size()));
+  const std::size_t dash = range_text.find('-');
   if (dash == std::string_view::npos) return {};
-  const std::string_view first_text = spec.substr(0, dash);
-  const std::string_view last_text = spec.substr(dash + 1);
+  const std::string_view first_text = range_text.substr(0, dash);
+  const std::string_view last_text = range_text.substr(dash + 1);
 
   if (first_text.empty()) {  // the last S bytes
     const auto suffix = parse_position(last_text);
