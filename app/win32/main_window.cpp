@@ -201,6 +201,9 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case kRunMessage:
       if (lparam != 0) (*reinterpret_cast<const std::function<void()>*>(lparam))();
       return 0;
+    case kRunPostedMessage:
+      if (run_posted_hook_) run_posted_hook_();
+      return 0;
     case WM_COMMAND:
       on_command(LOWORD(wparam), HIWORD(wparam));
       return 0;

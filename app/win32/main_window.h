@@ -40,6 +40,8 @@ class MainWindow {
   static constexpr UINT kFirstListItem = 300;
   // Carries a `const std::function<void()>*` in lParam to run on the window's thread.
   static constexpr UINT kRunMessage = WM_APP + 1;
+  // Carries nothing: the window runs its posted-updates hook, if one is set when it arrives.
+  static constexpr UINT kRunPostedMessage = WM_APP + 2;
 
   explicit MainWindow(HINSTANCE instance);
   ~MainWindow();
@@ -50,6 +52,9 @@ class MainWindow {
   const MainWindowCommands& commands() const { return commands_; }
   // Called on the window's thread as its handle goes, whoever destroys it; empty to stop.
   void set_destroyed_hook(std::function<void()> hook) { destroyed_hook_ = std::move(hook); }
+  // Called on the window's thread for each kRunPostedMessage; empty to stop. Whoever posts that
+  // message owns no part of it, so it can go while the message still waits.
+  void set_run_posted_hook(std::function<void()> hook) { run_posted_hook_ = std::move(hook); }
   // Shows the window in the centre of the screen.
   void show_centred();
 
@@ -91,6 +96,7 @@ class MainWindow {
   UniqueMenu list_menu_;  // never attached to the bar, so nothing else destroys it
   MainWindowCommands commands_;
   std::function<void()> destroyed_hook_;
+  std::function<void()> run_posted_hook_;
 };
 
 }  // namespace torvane::win32

@@ -15,9 +15,12 @@ namespace torvane::win32 {
 WindowView::WindowView(MainWindow& window) : window_(window), window_thread_(GetCurrentThreadId()) {
   // Posts still queued when the window goes can never run: they are freed with it.
   window_.set_destroyed_hook([this] { drop_posted(); });
+  window_.set_run_posted_hook([this] { run_posted(); });
 }
 
 WindowView::~WindowView() {
+  // A message still on its way to the window finds no view to run, so it is dropped.
+  window_.set_run_posted_hook({});
   window_.set_destroyed_hook({});
   close();
 }
@@ -47,8 +50,7 @@ void WindowView::post_to_window(std::function<void()> update) {
   const bool send_message = !posted_message_sent_;
   posted_message_sent_ = true;
   ReleaseSRWLockExclusive(&posted_lock_);
-  if (send_message &&
-      !PostMessageW(window, MainWindow::kRunMessage, 0, reinterpret_cast<LPARAM>(&run_posted_))) {
+  if (send_message && !PostMessageW(window, MainWindow::kRunPostedMessage, 0, 0)) {
     AcquireSRWLockExclusive(&posted_lock_);
     posted_message_sent_ = false;
     ReleaseSRWLockExclusive(&posted_lock_);

@@ -35,7 +35,8 @@ class WindowView final : public course::MainView, public app::ResultList {
   bool on_window_thread() const { return GetCurrentThreadId() == window_thread_; }
 
   void run_in_window(const std::function<void()>& update) override;
-  // Posted updates wait in the view's queue; one window message runs all that are there.
+  // Posted updates wait in the view's queue; one window message runs all that are there. The
+  // message names no view: the window runs whichever view it has when the message arrives.
   void post_to_window(std::function<void()> update) override;
 
   void set_status_text(int part, const Text& text) override;
@@ -79,8 +80,6 @@ class WindowView final : public course::MainView, public app::ResultList {
   SRWLOCK posted_lock_ = SRWLOCK_INIT;
   std::deque<std::function<void()>> posted_;
   bool posted_message_sent_ = false;
-  // What that message carries; it lives as long as the view.
-  const std::function<void()> run_posted_ = [this] { run_posted(); };
 };
 
 }  // namespace torvane::win32

@@ -6,8 +6,11 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -226,6 +229,35 @@ TEST(WindowViewPostTest, PostsQueuedWhenTheWindowGoesAreFreedUnrun) {
     late.join();
     EXPECT_EQ(token.use_count(), 1) << "a post to a window that is gone was kept";
     EXPECT_FALSE(wait_until([&] { return runs.load() > 0; }, 200)) << "a dropped post ran";
+  }
+}
+
+// A post still pending when its view goes, with its window or before it, is never run, and the
+// window thread's messages go on being served. The view lives in storage that is overwritten
+// once it has gone, so a message still pointing into it would not go unnoticed.
+TEST(WindowViewPostTest, APostPendingWhenTheViewGoesIsDroppedWithIt) {
+  struct Case {
+    const char* name;
+    bool window_destroyed_first;
+  };
+  const Case cases[] = {
+      {"view gone, window still open", false},
+      {"window destroyed, then its view", true},
+  };
+  TestShell running;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    win32::MainWindow window(GetModuleHandleW(nullptr));
+    alignas(win32::WindowView) std::byte storage[sizeof(win32::WindowView)];
+    auto* view = new (storage) win32::WindowView(window);
+    std::atomic<int> runs = 0;
+    std::thread worker([&] { view->post_to_window([&runs] { ++runs; }); });
+    worker.join();
+    if (test.window_destroyed_first) DestroyWindow(window.hwnd());
+    view->~WindowView();
+    std::memset(storage, 0xA5, sizeof storage);
+    EXPECT_FALSE(wait_until([&] { return runs.load() > 0; }, 200)) << "a post ran after its view";
+    EXPECT_EQ(IsWindow(window.hwnd()) != FALSE, !test.window_destroyed_first);
   }
 }
 
