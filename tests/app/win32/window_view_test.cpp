@@ -236,28 +236,21 @@ TEST(WindowViewPostTest, PostsQueuedWhenTheWindowGoesAreFreedUnrun) {
 // window thread's messages go on being served. The view lives in storage that is overwritten
 // once it has gone, so a message still pointing into it would not go unnoticed.
 TEST(WindowViewPostTest, APostPendingWhenTheViewGoesIsDroppedWithIt) {
-  struct Case {
-    const char* name;
-    bool window_destroyed_first;
-  };
-  const Case cases[] = {
-      {"view gone, window still open", false},
-      {"window destroyed, then its view", true},
-  };
   TestShell running;
-  for (const Case& test : cases) {
-    SCOPED_TRACE(test.name);
+  for (const bool window_destroyed_first : {false, true}) {
+    SCOPED_TRACE(window_destroyed_first ? "window destroyed, then its view"
+                                        : "view gone, window still open");
     win32::MainWindow window(GetModuleHandleW(nullptr));
     alignas(win32::WindowView) std::byte storage[sizeof(win32::WindowView)];
     auto* view = new (storage) win32::WindowView(window);
     std::atomic<int> runs = 0;
     std::thread worker([&] { view->post_to_window([&runs] { ++runs; }); });
     worker.join();
-    if (test.window_destroyed_first) DestroyWindow(window.hwnd());
+    if (window_destroyed_first) DestroyWindow(window.hwnd());
     view->~WindowView();
     std::memset(storage, 0xA5, sizeof storage);
     EXPECT_FALSE(wait_until([&] { return runs.load() > 0; }, 200)) << "a post ran after its view";
-    EXPECT_EQ(IsWindow(window.hwnd()) != FALSE, !test.window_destroyed_first);
+    EXPECT_EQ(IsWindow(window.hwnd()) != FALSE, !window_destroyed_first);
   }
 }
 
