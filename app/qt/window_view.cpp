@@ -11,11 +11,12 @@
 #include <QUrl>
 
 #include "app/qt/qt_text.h"
-#include "app/shell/end_process.h"
 #include "app/shell/window_texts.h"
 
 namespace torvane::app {
 namespace {
+
+using text::Text;
 
 QTableWidgetItem* new_cell(int column) {
   auto* item = new QTableWidgetItem();
@@ -29,10 +30,61 @@ QTableWidgetItem* new_cell(int column) {
   return item;
 }
 
+bool has_cell(const QTableWidget* list, int row, int column) {
+  return row >= 0 && row < list->rowCount() && column >= 0 && column < list->columnCount();
+}
+
+WindowControls controls_of(const MainWindow& window) {
+  QTableWidget* list = window.result_list();
+  WindowControls controls;
+  controls.status_text = [&window](int part) {
+    const QLabel* label = window.status_part(part);
+    return label != nullptr ? to_text(label->text()) : Text();
+  };
+  controls.set_status_text = [&window](int part, const Text& text) {
+    if (QLabel* label = window.status_part(part)) label->setText(to_qstring(text));
+  };
+  controls.set_address_box_enabled = [&window](bool enabled) {
+    window.address_box()->setEnabled(enabled);
+  };
+  controls.row_count = [list] { return list->rowCount(); };
+  controls.append_row = [list](const Text& first_column) {
+    const int row = list->rowCount();
+    list->insertRow(row);
+    for (int column = 0; column < list->columnCount(); ++column) {
+      list->setItem(row, column, new_cell(column));
+    }
+    list->item(row, 0)->setText(to_qstring(first_column));
+    return row;
+  };
+  controls.cell = [list](int row, int column) {
+    return has_cell(list, row, column) ? to_text(list->item(row, column)->text()) : Text();
+  };
+  controls.set_cell = [list](int row, int column, const Text& text) {
+    if (has_cell(list, row, column)) list->item(row, column)->setText(to_qstring(text));
+  };
+  controls.check_state = [list](int row) {
+    if (!has_cell(list, row, 0)) return -1;
+    return list->item(row, 0)->checkState() == Qt::Checked ? 1 : 0;
+  };
+  controls.set_check_state = [list](int row, bool checked) {
+    if (has_cell(list, row, 0)) {
+      list->item(row, 0)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    }
+  };
+  controls.delete_all_rows = [list] { list->setRowCount(0); };
+  controls.current_row = [list] {
+    // The current row is the selected one; a focus cell without a selection does not count.
+    const QModelIndexList selected = list->selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.first().row();
+  };
+  return controls;
+}
+
 }  // namespace
 
 WindowView::WindowView(MainWindow& window, WindowThread& window_thread)
-    : window_(window), window_thread_(window_thread) {}
+    : ControlsView(controls_of(window)), window_(window), window_thread_(window_thread) {}
 
 void WindowView::run_in_window(const std::function<void()>& update) {
   if (window_thread_.on_window_thread()) {
@@ -65,95 +117,6 @@ void WindowView::hold_list_repaints() {
   });
 }
 
-void WindowView::set_status_text(int part, const Text& text) {
-  run_in_window([&] {
-    if (QLabel* label = window_.status_part(part)) label->setText(to_qstring(text));
-  });
-}
-
-WindowView::Text WindowView::status_text(int part) {
-  Text text;
-  run_in_window([&] {
-    if (QLabel* label = window_.status_part(part)) text = to_text(label->text());
-  });
-  return text;
-}
-
-bool WindowView::has_cell(int row, int column) const {
-  const QTableWidget* list = window_.result_list();
-  return row >= 0 && row < list->rowCount() && column >= 0 && column < list->columnCount();
-}
-
-int WindowView::row_count() {
-  int rows = 0;
-  run_in_window([&] { rows = window_.result_list()->rowCount(); });
-  return rows;
-}
-
-int WindowView::append_row(const Text& first_column) {
-  int row = -1;
-  run_in_window([&] {
-    QTableWidget* list = window_.result_list();
-    row = list->rowCount();
-    list->insertRow(row);
-    for (int column = 0; column < list->columnCount(); ++column) {
-      list->setItem(row, column, new_cell(column));
-    }
-    list->item(row, 0)->setText(to_qstring(first_column));
-  });
-  return row;
-}
-
-void WindowView::set_cell(int row, int column, const Text& text) {
-  run_in_window([&] {
-    if (has_cell(row, column)) window_.result_list()->item(row, column)->setText(to_qstring(text));
-  });
-}
-
-WindowView::Text WindowView::cell(int row, int column) {
-  Text text;
-  run_in_window([&] {
-    if (has_cell(row, column)) text = to_text(window_.result_list()->item(row, column)->text());
-  });
-  return text;
-}
-
-int WindowView::check_state(int row) {
-  int state = -1;
-  run_in_window([&] {
-    if (has_cell(row, 0)) {
-      state = window_.result_list()->item(row, 0)->checkState() == Qt::Checked ? 1 : 0;
-    }
-  });
-  return state;
-}
-
-void WindowView::set_check_state(int row, int state) {
-  run_in_window([&] {
-    if (has_cell(row, 0)) {
-      window_.result_list()->item(row, 0)->setCheckState(state != 0 ? Qt::Checked : Qt::Unchecked);
-    }
-  });
-}
-
-void WindowView::delete_all_rows() {
-  run_in_window([&] { window_.result_list()->setRowCount(0); });
-}
-
-int WindowView::current_row() {
-  int row = -1;
-  run_in_window([&] {
-    // The current row is the selected one; a focus cell without a selection does not count.
-    const QModelIndexList selected = window_.result_list()->selectionModel()->selectedRows();
-    if (!selected.isEmpty()) row = selected.first().row();
-  });
-  return row;
-}
-
-void WindowView::set_address_box_enabled(bool enabled) {
-  run_in_window([&] { window_.address_box()->setEnabled(enabled); });
-}
-
 void WindowView::show_message_box(const Text& message, const Text& title) {
   const auto make_box = [&] {
     const QString caption =
@@ -182,7 +145,5 @@ void WindowView::open_in_browser(const Text& address) {
   if (address.empty()) return;
   run_in_window([&] { QDesktopServices::openUrl(QUrl(to_qstring(address), QUrl::TolerantMode)); });
 }
-
-void WindowView::end_process(int exit_code) { end_process_now(exit_code); }
 
 }  // namespace torvane::app

@@ -3,16 +3,45 @@
 
 #include <shellapi.h>
 
-#include <cstdio>
-
 #include "app/shell/window_texts.h"
 #include "app/win32/browser_address.h"
 #include "app/win32/handles.h"
 #include "app/win32/wide_text.h"
 
 namespace torvane::win32 {
+namespace {
 
-WindowView::WindowView(MainWindow& window) : window_(window), window_thread_(GetCurrentThreadId()) {
+using text::Text;
+
+app::WindowControls controls_of(MainWindow& window) {
+  app::WindowControls controls;
+  controls.status_text = [&window](int part) { return gbk(window.status_bar().text(part)); };
+  controls.set_status_text = [&window](int part, const Text& text) {
+    window.status_bar().set_text(part, wide(text));
+  };
+  controls.set_address_box_enabled = [&window](bool enabled) {
+    EnableWindow(window.address_box(), enabled ? TRUE : FALSE);
+  };
+  ReportList& list = window.result_list();
+  controls.row_count = [&list] { return list.row_count(); };
+  controls.append_row = [&list](const Text& first_column) {
+    return list.append_row(wide(first_column));
+  };
+  controls.cell = [&list](int row, int column) { return gbk(list.cell(row, column)); };
+  controls.set_cell = [&list](int row, int column, const Text& text) {
+    list.set_cell(row, column, wide(text));
+  };
+  controls.check_state = [&list](int row) { return list.check_state(row); };
+  controls.set_check_state = [&list](int row, bool checked) { list.set_check_state(row, checked); };
+  controls.delete_all_rows = [&list] { list.delete_all_rows(); };
+  controls.current_row = [&list] { return list.current_row(); };
+  return controls;
+}
+
+}  // namespace
+
+WindowView::WindowView(MainWindow& window)
+    : ControlsView(controls_of(window)), window_(window), window_thread_(GetCurrentThreadId()) {
   // Posts still queued when the window goes can never run: they are freed with it.
   window_.set_destroyed_hook([this] { drop_posted(); });
   window_.set_run_posted_hook([this] { run_posted(); });
@@ -118,62 +147,6 @@ void WindowView::run_in_window(const std::function<void()>& update) {
   ReleaseSRWLockExclusive(&handed_over_lock_);
 }
 
-void WindowView::set_status_text(int part, const Text& text) {
-  run_in_window([&] { window_.status_bar().set_text(part, wide(text)); });
-}
-
-WindowView::Text WindowView::status_text(int part) {
-  Text text;
-  run_in_window([&] { text = gbk(window_.status_bar().text(part)); });
-  return text;
-}
-
-int WindowView::row_count() {
-  int rows = 0;
-  run_in_window([&] { rows = window_.result_list().row_count(); });
-  return rows;
-}
-
-int WindowView::append_row(const Text& first_column) {
-  int row = -1;
-  run_in_window([&] { row = window_.result_list().append_row(wide(first_column)); });
-  return row;
-}
-
-void WindowView::set_cell(int row, int column, const Text& text) {
-  run_in_window([&] { window_.result_list().set_cell(row, column, wide(text)); });
-}
-
-WindowView::Text WindowView::cell(int row, int column) {
-  Text text;
-  run_in_window([&] { text = gbk(window_.result_list().cell(row, column)); });
-  return text;
-}
-
-int WindowView::check_state(int row) {
-  int state = -1;
-  run_in_window([&] { state = window_.result_list().check_state(row); });
-  return state;
-}
-
-void WindowView::set_check_state(int row, int state) {
-  run_in_window([&] { window_.result_list().set_check_state(row, state != 0); });
-}
-
-void WindowView::delete_all_rows() {
-  run_in_window([&] { window_.result_list().delete_all_rows(); });
-}
-
-int WindowView::current_row() {
-  int row = -1;
-  run_in_window([&] { row = window_.result_list().current_row(); });
-  return row;
-}
-
-void WindowView::set_address_box_enabled(bool enabled) {
-  run_in_window([&] { EnableWindow(window_.address_box(), enabled ? TRUE : FALSE); });
-}
-
 void WindowView::show_message_box(const Text& message, const Text& title) {
   const std::wstring caption =
       title.empty() ? wide_from_utf8(app::window_texts::kDefaultMessageTitle) : wide(title);
@@ -185,11 +158,6 @@ void WindowView::open_in_browser(const Text& address) {
   // The shell may hand the address on through COM.
   const ComApartment apartment;
   ShellExecuteW(nullptr, L"open", wide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
-
-void WindowView::end_process(int exit_code) {
-  std::fflush(nullptr);
-  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exit_code));
 }
 
 }  // namespace torvane::win32

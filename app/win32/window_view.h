@@ -7,20 +7,16 @@
 #include <deque>
 #include <functional>
 
-#include "app/shell/result_list.h"
+#include "app/shell/controls_view.h"
 #include "app/win32/main_window.h"
-#include "course/main_view.h"
 
 namespace torvane::win32 {
 
-// The core's view of the Win32 main window, and the shell's of its result list. A call from another
-// thread is posted to the window as one message and runs inside the window procedure while the
-// caller waits for it; on the window's own thread it runs at once, so the window thread never waits
-// on itself.
-class WindowView final : public course::MainView, public app::ResultList {
+// The Win32 main window's view (see ControlsView). A call from another thread is posted to the
+// window as one message and runs inside the window procedure while the caller waits for it; on the
+// window's own thread it runs at once, so the window thread never waits on itself.
+class WindowView final : public app::ControlsView {
  public:
-  using Text = text::Text;
-
   // `window` lives on the calling thread, which becomes the window's thread.
   explicit WindowView(MainWindow& window);
 
@@ -39,25 +35,10 @@ class WindowView final : public course::MainView, public app::ResultList {
   // message names no view: the window runs whichever view it has when the message arrives.
   void post_to_window(std::function<void()> update) override;
 
-  void set_status_text(int part, const Text& text) override;
-  Text status_text(int part) override;
-
-  int row_count() override;
-  int append_row(const Text& first_column) override;
-  void set_cell(int row, int column, const Text& text) override;
-  Text cell(int row, int column) override;
-  int check_state(int row) override;
-  void set_check_state(int row, int state) override;
-  void delete_all_rows() override;
-  int current_row() override;
-
-  void set_address_box_enabled(bool enabled) override;
-
   // Shown on the calling thread with no owner, so the main window stays usable meanwhile.
   void show_message_box(const Text& message, const Text& title) override;
   // Web addresses (http, https) only; anything else is not handed to the shell.
   void open_in_browser(const Text& address) override;
-  void end_process(int exit_code) override;
 
  private:
   // Runs `update` here and now, with the list's changes passed on to its control once.

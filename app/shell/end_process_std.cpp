@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Ending the process with the C library's _Exit, where nothing better is at hand.
 #include "app/shell/end_process.h"
 
 #include <cstdio>
