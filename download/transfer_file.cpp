@@ -311,8 +311,10 @@ Transfer::Step Transfer::receive(http::WebExchange& exchange, int status) {
   // 206: only the range asked for, of the total already known, is taken.
   const std::optional<text::Text> value = exchange.header("Content-Range");
   const std::optional<ContentRange> range = value ? parse_content_range(*value) : std::nullopt;
+  // The rest was asked for: the range must run from the .part's size to the end of a total
+  // that agrees with the one already known.
   if (!range || !range->first || !range->total || *range->first != offset_ ||
-      (total_ && *range->total != *total_)) {
+      *range->last + 1 != *range->total || (total_ && *range->total != *total_)) {
     const std::string got = value ? quoted(text::gbk_to_utf8(*value)) : "no Content-Range";
     if (offset_ == 0) return failed("the server answered a range that was not asked for: " + got);
     return restart_from_zero("the server answered " + got + " to a request from byte " +
@@ -369,8 +371,6 @@ Transfer::Step Transfer::write_body(http::WebExchange& exchange, std::uint64_t s
   }
   // Without an announced size the end of the body is the end of the file.
   if (!total_) total_ = offset_;
-  // A range that stops short of the end: the rest is asked for next.
-  if (offset_ < *total_) return {};
   return finish();
 }
 
