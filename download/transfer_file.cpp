@@ -26,6 +26,7 @@ using std::chrono::milliseconds;
 constexpr std::size_t kPieceBytes = 64 * 1024;
 // How often an address that expired (403, 410) is asked for again within one transfer.
 constexpr int kMaxRenewals = 3;
+constexpr int kMaxRedirects = 10;
 constexpr milliseconds kProgressEvery{250};
 constexpr milliseconds kStopCheckEvery{20};
 
@@ -217,25 +218,44 @@ Transfer::Step Transfer::attempt(Ask ask) {
   for (const auto& [name, value] : optional_lines) {
     if (!value.empty()) lines += "\r\n" + std::string(name) + ": " + text::utf8_to_gbk(value);
   }
-  const std::string url = ascii_address(address_);
   const DownloadSettings& settings = context_.settings;
   http::ExchangeRequest request;
-  request.url = url;
   request.extra_headers = lines;
+  request.no_redirect = true;
   request.proxy = settings.proxy;
   request.proxy_user = settings.proxy_user;
   request.proxy_password = settings.proxy_password;
   request.timeout_seconds = settings.timeout_seconds;
 
-  http::WebExchange exchange(context_.api);
-  if (const http::RequestFailure failure = exchange.open(request);
-      failure != http::RequestFailure::kNone) {
-    std::string reason =
-        "the request failed (" + text::gbk_to_utf8(http::failure_message(failure)) + ")";
-    if (is_transient(failure)) return retry(std::move(reason));
-    return failed(std::move(reason));
+  std::optional<http::WebExchange> hop;
+  std::string url = address_;
+  int status = 0;
+  for (int redirects = 0;; ++redirects) {
+    const std::string ascii_url = ascii_address(url);
+    request.url = ascii_url;
+    hop.emplace(context_.api);
+    if (const http::RequestFailure failure = hop->open(request);
+        failure != http::RequestFailure::kNone) {
+      std::string reason =
+          "the request failed (" + text::gbk_to_utf8(http::failure_message(failure)) + ")";
+      if (is_transient(failure)) return retry(std::move(reason));
+      return failed(std::move(reason));
+    }
+    status = hop->status_code();
+    const std::optional<text::Text> location = hop->header("Location");
+    if (!is_redirect(status) || !location) break;
+    const std::string named = text::gbk_to_utf8(*location);
+    const std::optional<std::string> next = redirect_target(url, named);
+    if (!next) {
+      return failed("the server redirected (HTTP " + std::to_string(status) + ") to " +
+                    quoted(named) + ", which is not followed: only http and https addresses are");
+    }
+    if (redirects == kMaxRedirects) {
+      return failed("more than " + std::to_string(kMaxRedirects) + " redirects");
+    }
+    url = *next;
   }
-  const int status = exchange.status_code();
+  http::WebExchange& exchange = *hop;
   const std::string status_text = "HTTP " + std::to_string(status);
   switch (step_for_status(status)) {
     case StatusStep::kRenew:
@@ -247,12 +267,6 @@ Transfer::Step Transfer::attempt(Ask ask) {
           after ? parse_retry_after(*after, std::chrono::system_clock::now()) : std::nullopt);
     }
     case StatusStep::kFinal:
-      if (status >= 300 && status <= 399) {
-        const std::optional<text::Text> location = exchange.header("Location");
-        return failed("the server redirected (" + status_text + ") to " +
-                      (location ? quoted(text::gbk_to_utf8(*location)) : "no address") +
-                      ", which is not followed: only http and https addresses are");
-      }
       return failed("the server answered " + status_text);
     case StatusStep::kSatisfied:
       if (ask == Ask::kTotal) return learn_total(exchange, status);

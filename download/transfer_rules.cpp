@@ -138,6 +138,50 @@ StatusStep step_for_status(int status_code) {
   return StatusStep::kFinal;
 }
 
+bool is_redirect(int status_code) {
+  return status_code == 301 || status_code == 302 || status_code == 303 || status_code == 307 ||
+         status_code == 308;
+}
+
+std::optional<std::string> redirect_target(std::string_view current, std::string_view location) {
+  location = trim(location);
+  const std::size_t current_colon = current.find("://");
+  if (current_colon == std::string_view::npos || location.empty()) return std::nullopt;
+  const std::string_view scheme = current.substr(0, current_colon);
+  // The scheme, when the location has one: letters and the like before a colon that comes
+  // before any '/', '?' or '#'.
+  const std::size_t colon = location.find(':');
+  const std::size_t delimiter = location.find_first_of("/?#");
+  std::string target;
+  if (colon != std::string_view::npos && colon > 0 &&
+      (delimiter == std::string_view::npos || colon < delimiter)) {
+    target = std::string(location);
+  } else if (location.starts_with("//")) {
+    target = std::string(scheme) + ":" + std::string(location);
+  } else {
+    const std::size_t path_start = current.find('/', current_colon + 3);
+    const std::string_view origin = current.substr(0, path_start);
+    const std::string_view path_and_query =
+        path_start == std::string_view::npos ? std::string_view("/") : current.substr(path_start);
+    const std::string_view path = path_and_query.substr(0, path_and_query.find_first_of("?#"));
+    if (location.starts_with('/')) {
+      target = std::string(origin) + std::string(location);
+    } else if (location.starts_with('?')) {
+      target = std::string(origin) + std::string(path) + std::string(location);
+    } else {
+      target = std::string(origin) + std::string(path.substr(0, path.rfind('/') + 1)) +
+               std::string(location);
+    }
+  }
+  const std::size_t target_colon = target.find(':');
+  const std::string_view target_scheme = std::string_view(target).substr(0, target_colon);
+  const bool to_https = same_letters(target_scheme, "https");
+  if (!to_https && !same_letters(target_scheme, "http")) return std::nullopt;
+  if (!target.substr(target_colon).starts_with("://")) return std::nullopt;
+  if (same_letters(scheme, "https") && !to_https) return std::nullopt;
+  return target;
+}
+
 std::optional<seconds> parse_retry_after(std::string_view value,
                                          std::chrono::system_clock::time_point now) {
   value = trim(value);

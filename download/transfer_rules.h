@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // What a transfer decides from a response's numbers alone: the range it carries, what its
@@ -29,6 +30,13 @@ enum class StatusStep {
   kFinal,      // anything else: this address will not give the file
 };
 StatusStep step_for_status(int status_code);
+
+// The address a redirect's `location` names, resolved against the absolute http or https
+// address `current`; nothing when it is not an http or https address, or leaves https for
+// http. Redirects are followed here rather than by the HTTP service, so that every service
+// refuses the same ones.
+std::optional<std::string> redirect_target(std::string_view current, std::string_view location);
+bool is_redirect(int status_code);
 
 // A Retry-After value as the wait it asks for: delay seconds, or an HTTP date less `now`
 // (IMF-fixdate, the obsolete RFC 850 form, or asctime's). Nothing when it is neither; a date

@@ -229,6 +229,7 @@ TEST_F(TransferFileTest, RedirectsAreFollowedOnlyToHttpAddresses) {
       {"to a file", "file:///etc/passwd", TaskResult::kFailed},
       {"to a Windows file", "file:///C:/Windows/win.ini", TaskResult::kFailed},
       {"to ftp", "ftp://127.0.0.1/v.mp4", TaskResult::kFailed},
+      {"to itself, for ever", "/v.mp4", TaskResult::kFailed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,6 +250,7 @@ TEST_F(TransferFileTest, RedirectsAreFollowedOnlyToHttpAddresses) {
     } else {
       EXPECT_FALSE(read("lesson.mp4"));
       EXPECT_FALSE(read("lesson.mp4.part")) << "nothing of the redirect is written";
+      EXPECT_LE(server.requests().size(), 11u) << "a refused redirect is final: " << outcome.reason;
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 namespace torvane::download {
 namespace {
@@ -58,6 +59,31 @@ TEST(StatusStepTest, EachStatusHasOneStep) {
   for (const auto& [status, step] : cases) {
     EXPECT_EQ(step_for_status(status), step) << status;
   }
+}
+
+TEST(RedirectTargetTest, ResolvesHttpLocationsAndRefusesOtherSchemes) {
+  const char* current = "http://cdn.example:8080/videos/a/b.mp4?sig=1";
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"http://other.example/x.mp4", "http://other.example/x.mp4"},
+      {"HTTPS://other.example/x.mp4", "HTTPS://other.example/x.mp4"},
+      {"//mirror.example/x.mp4", "http://mirror.example/x.mp4"},
+      {"/root.mp4?t=2", "http://cdn.example:8080/root.mp4?t=2"},
+      {"c.mp4", "http://cdn.example:8080/videos/a/c.mp4"},
+      {"?sig=2", "http://cdn.example:8080/videos/a/b.mp4?sig=2"},
+      {"  /spaced.mp4 ", "http://cdn.example:8080/spaced.mp4"},
+      {"file:///etc/passwd", std::nullopt},
+      {"FILE://C:/Windows/win.ini", std::nullopt},
+      {"ftp://cdn.example/b.mp4", std::nullopt},
+      {"javascript:alert(1)", std::nullopt},
+      {"http:relative.mp4", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [location, target] : cases) {
+    EXPECT_EQ(redirect_target(current, location), target) << location;
+  }
+  EXPECT_EQ(redirect_target("https://a.example/x", "http://b.example/y"), std::nullopt)
+      << "https is never left for http";
+  EXPECT_EQ(redirect_target("http://a.example", "y.mp4"), "http://a.example/y.mp4");
 }
 
 TEST(RetryAfterTest, SecondsAndDatesBecomeAWait) {
