@@ -223,13 +223,14 @@ TEST_F(TransferFileTest, RedirectsAreFollowedOnlyToHttpAddresses) {
     const char* name;
     const char* location;
     TaskResult result;
+    std::size_t requests;
   };
   const Case cases[] = {
-      {"to another http path", "/elsewhere.mp4", TaskResult::kCompleted},
-      {"to a file", "file:///etc/passwd", TaskResult::kFailed},
-      {"to a Windows file", "file:///C:/Windows/win.ini", TaskResult::kFailed},
-      {"to ftp", "ftp://127.0.0.1/v.mp4", TaskResult::kFailed},
-      {"to itself, for ever", "/v.mp4", TaskResult::kFailed},
+      {"to another http path", "/elsewhere.mp4", TaskResult::kCompleted, 2},
+      {"to a file", "file:///etc/passwd", TaskResult::kFailed, 1},
+      {"to a Windows file", "file:///C:/Windows/win.ini", TaskResult::kFailed, 1},
+      {"to ftp", "ftp://127.0.0.1/v.mp4", TaskResult::kFailed, 1},
+      {"to itself, for ever", "/v.mp4", TaskResult::kFailed, 11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -244,13 +245,14 @@ TEST_F(TransferFileTest, RedirectsAreFollowedOnlyToHttpAddresses) {
     const TaskOutcome outcome = run(task_for(server.url("/v.mp4")));
 
     EXPECT_EQ(outcome.result, c.result) << outcome.reason;
+    EXPECT_EQ(server.requests().size(), c.requests) << "a refused redirect is not retried";
     if (c.result == TaskResult::kCompleted) {
       expect_complete(outcome, content);
       std::filesystem::remove(folder_ / "lesson.mp4");
     } else {
       EXPECT_FALSE(read("lesson.mp4"));
       EXPECT_FALSE(read("lesson.mp4.part")) << "nothing of the redirect is written";
-      EXPECT_LE(server.requests().size(), 11u) << "a refused redirect is final: " << outcome.reason;
+      EXPECT_NE(outcome.reason.find("redirect"), std::string::npos) << outcome.reason;
     }
   }
 }
