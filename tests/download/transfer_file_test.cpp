@@ -542,6 +542,10 @@ TEST_F(TransferFileTest, APathOverTwoHundredSixtyCharactersWorks) {
   ASSERT_EQ(outcome.result, TaskResult::kCompleted) << outcome.reason;
   EXPECT_EQ(regular_file_size(path(name)), kSize);
   EXPECT_FALSE(regular_file_size(path(name + ".part")));
+  // The standard library's own calls stop at 260 characters on Windows: the deep folders are
+  // moved up so that the test's folder can be removed.
+  EXPECT_TRUE(rename_file(path(folder + "/" + folder + "/" + folder), path("up3")).ok());
+  EXPECT_TRUE(rename_file(path(folder + "/" + folder), path("up2")).ok());
 }
 
 }  // namespace

@@ -93,12 +93,8 @@ TransferTest::TransferTest() : api_(http::make_platform_win_http()) {
 }
 
 TransferTest::~TransferTest() {
-  // A folder with a drive (Windows) holds paths past 260 characters only with the long-path
-  // prefix.
-  std::filesystem::path removed = folder_;
-  if (removed.has_root_name()) removed = "\\\\?\\" + removed.make_preferred().string();
   std::error_code ignored;
-  std::filesystem::remove_all(removed, ignored);
+  std::filesystem::remove_all(folder_, ignored);
 }
 
 DownloadTask TransferTest::task_for(const std::string& url, const std::string& name) const {
