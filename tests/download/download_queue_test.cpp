@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -94,11 +95,13 @@ TEST(DownloadQueue, RunsAsManyTransfersAtOnceAsItHasJobsAndNoMore) {
     int active = 0;
     int most = 0;
     bool peak_seen = false;
+    std::set<std::thread::id> workers;
     // The first transfers wait until the expected number run together, so a queue that runs
     // fewer is caught as surely as one that runs more.
     const auto transfer = [&](const DownloadTask&, std::size_t index) {
       std::unique_lock lock(mutex);
       most = std::max(most, ++active);
+      workers.insert(std::this_thread::get_id());
       if (active >= c.most_at_once) peak_seen = true;
       changed.notify_all();
       changed.wait_for(lock, 10s, [&] { return peak_seen; });
@@ -110,6 +113,8 @@ TEST(DownloadQueue, RunsAsManyTransfersAtOnceAsItHasJobsAndNoMore) {
     const std::atomic<bool> stop{false};
     const DownloadSummary summary = queue.run(lessons(c.tasks), stop);
     EXPECT_EQ(most, c.most_at_once);
+    // However briefly the transfers overlap, no more threads than jobs ever run them.
+    EXPECT_EQ(workers.size(), static_cast<std::size_t>(c.most_at_once));
     EXPECT_FALSE(summary.stopped);
     ASSERT_EQ(summary.outcomes.size(), static_cast<std::size_t>(c.tasks));
     for (std::size_t i = 0; i < summary.outcomes.size(); ++i) {
