@@ -8,15 +8,16 @@
 
 namespace torvane::cli {
 
-void JsonProgress::write(const nlohmann::json& event) {
+void JsonProgress::write(const nlohmann::ordered_json& event) {
   // Text that is not UTF-8 is replaced rather than ending the program.
-  const std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string line =
+      event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   const std::lock_guard lock(mutex_);
   out_ << line << '\n' << std::flush;
 }
 
 void JsonProgress::run_started() {
-  nlohmann::json files = nlohmann::json::array();
+  nlohmann::ordered_json files = nlohmann::ordered_json::array();
   for (std::size_t task = 0; task < tasks_.size(); ++task) {
     const download::DownloadTask& t = tasks_[task];
     files.push_back({{"task", task},

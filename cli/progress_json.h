@@ -27,7 +27,7 @@ class JsonProgress final : public DownloadProgress {
   void run_ended(const download::DownloadSummary& summary) override;
 
  private:
-  void write(const nlohmann::json& event);
+  void write(const nlohmann::ordered_json& event);
 
   std::mutex mutex_;
   std::ostream& out_;

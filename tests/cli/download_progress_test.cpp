@@ -110,6 +110,10 @@ TEST_F(ProgressTest, JsonWritesAnObjectPerEvent) {
   }
   std::vector<std::string> kinds;
   for (const nlohmann::json& event : events) kinds.push_back(event.at("event"));
+  // "event" comes first, for a reader that looks at the start of a line.
+  for (const std::string& line : lines_of(out_.str())) {
+    EXPECT_EQ(line.rfind("{\"event\":\"", 0), 0u) << line;
+  }
   EXPECT_EQ(kinds, (std::vector<std::string>{"course", "started", "started", "progress", "progress",
                                              "note", "progress", "finished", "finished", "finished",
                                              "summary"}));
