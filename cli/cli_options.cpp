@@ -23,6 +23,12 @@ constexpr std::array<std::pair<std::string_view, Format>, 6> kFormats{{
     {"json", Format::kJson},
 }};
 
+constexpr std::array<std::pair<std::string_view, ProgressStyle>, 3> kProgressStyles{{
+    {"auto", ProgressStyle::kAuto},
+    {"plain", ProgressStyle::kPlain},
+    {"json", ProgressStyle::kJson},
+}};
+
 template <typename T, std::size_t N>
 std::optional<T> lookup(const std::array<std::pair<std::string_view, T>, N>& table,
                         std::string_view name) {
@@ -79,6 +85,38 @@ bool is_host_and_port(std::string_view text) {
   return !has_port || is_port(port);
 }
 
+std::optional<std::uint64_t> parse_byte_rate(std::string_view text) {
+  std::uint64_t unit = 1;
+  if (!text.empty()) {
+    switch (text.back()) {
+      case 'k':
+      case 'K':
+        unit = std::uint64_t{1} << 10;
+        break;
+      case 'm':
+      case 'M':
+        unit = std::uint64_t{1} << 20;
+        break;
+      case 'g':
+      case 'G':
+        unit = std::uint64_t{1} << 30;
+        break;
+      default:
+        break;
+    }
+    if (unit != 1) text.remove_suffix(1);
+  }
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  constexpr std::uint64_t kLargest = std::uint64_t{1} << 63;
+  if (value == 0 || value > kLargest / unit) return std::nullopt;
+  return value * unit;
+}
+
 namespace {
 
 struct RawOptions {
@@ -89,6 +127,8 @@ struct RawOptions {
   std::string name_template;
   std::string proxy;
   std::string outline_url;
+  std::string limit_rate;
+  std::string progress;
 };
 
 void describe(CLI::App& app, Options& options, RawOptions& raw) {
@@ -109,11 +149,21 @@ void describe(CLI::App& app, Options& options, RawOptions& raw) {
       ->type_name("FORMAT");
   app.add_option("--quality", raw.quality, "qualities to try in order, comma-separated")
       ->type_name("LIST");
-  app.add_option("-o,--name-template", raw.name_template, "file names in aria2 and json")
+  app.add_flag("--download", options.download, "download the videos instead of listing them");
+  app.add_option("--download-jobs", options.download_jobs, "files downloaded at once, 1 to 16 (2)")
+      ->type_name("N");
+  app.add_option("--download-archive", options.download_archive,
+                 "list of lessons downloaded; those in it are skipped")
+      ->type_name("FILE");
+  app.add_option("--limit-rate", raw.limit_rate, "bytes per second for all downloads (500K, 2M)")
+      ->type_name("RATE");
+  app.add_option("--progress", raw.progress, "download progress: auto, plain or json (auto)")
+      ->type_name("STYLE");
+  app.add_option("-o,--name-template", raw.name_template, "file names (aria2, json, --download)")
       ->type_name("TEMPLATE");
   app.add_option("--output", options.output_file, "write to FILE instead of stdout")
       ->type_name("FILE");
-  app.add_option("--output-dir", options.output_dir, "folder aria2 saves into (dir=)")
+  app.add_option("--output-dir", options.output_dir, "folder the files go to (aria2, --download)")
       ->type_name("DIR");
   app.add_option("--retries", options.retries, "retries of a failed request (3)")->type_name("N");
   app.add_option("--sleep-requests", options.sleep_requests, "pause before each lesson request")
@@ -228,16 +278,57 @@ ParsedOptions parse_options(const std::vector<std::string>& args,
     }
     options.proxy = std::move(*proxy);
   }
+  if (options.download) {
+    // A download prints no lessons: a format or an output file would be dropped silently.
+    for (const char* listing : {"--format", "--output"}) {
+      if (app.count(listing) > 0) {
+        return usage_error(std::string(listing) +
+                           " has no place with --download, which saves the "
+                           "videos instead of listing them");
+      }
+    }
+  } else {
+    for (const char* option :
+         {"--download-jobs", "--download-archive", "--limit-rate", "--progress"}) {
+      if (app.count(option) > 0) {
+        return usage_error(std::string(option) + " has no place without --download");
+      }
+    }
+  }
   // Silently dropped, these would leave the user looking for files named as asked.
-  if (options.name_template && options.format != Format::kAria2 &&
+  if (!options.download && options.name_template && options.format != Format::kAria2 &&
       options.format != Format::kJson) {
     return usage_error("--format " + std::string(format_name(options.format)) +
-                       " writes no file names, so -o/--name-template has no place there (aria2 "
-                       "and json take it)");
+                       " writes no file names, so -o/--name-template has no place there (aria2, "
+                       "json and --download take it)");
   }
-  if (app.count("--output-dir") > 0 && options.format != Format::kAria2) {
+  if (!options.download && app.count("--output-dir") > 0 && options.format != Format::kAria2) {
     return usage_error("--format " + std::string(format_name(options.format)) +
-                       " writes no folder, so --output-dir has no place there (aria2 takes it)");
+                       " writes no folder, so --output-dir has no place there (aria2 and "
+                       "--download take it)");
+  }
+  if (options.download_jobs < 1 || options.download_jobs > course::kMaxJobs) {
+    return usage_error("--download-jobs takes a number from 1 to 16");
+  }
+  if (app.count("--download-archive") > 0 &&
+      (options.download_archive.empty() || has_line_break(options.download_archive))) {
+    return usage_error("--download-archive takes a file name");
+  }
+  if (app.count("--limit-rate") > 0) {
+    const std::optional<std::uint64_t> rate = parse_byte_rate(raw.limit_rate);
+    if (!rate) {
+      return usage_error(
+          "--limit-rate takes bytes per second above 0, with K, M or G for KiB, "
+          "MiB or GiB (500K, 2M), not '" +
+          raw.limit_rate + "'");
+    }
+    options.limit_rate = *rate;
+  }
+  if (app.count("--progress") > 0) {
+    const std::optional<ProgressStyle> style = lookup(kProgressStyles, raw.progress);
+    if (!style)
+      return usage_error("--progress takes auto, plain or json, not '" + raw.progress + "'");
+    options.progress = *style;
   }
   if (options.jobs < 1 || options.jobs > course::kMaxJobs) {
     return usage_error("--jobs takes a number from 1 to 16");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@ namespace torvane::cli {
 
 enum class Format { kTsv, kJsonl, kAria2, kEf2, kM3u, kJson };
 
+// How a download run shows its progress: redrawn lines on a terminal, one line per file
+// started or ended, or one JSON object per event.
+enum class ProgressStyle { kAuto, kTerminal, kPlain, kJson };
+
 using course::Quality;
 
 struct Options {
@@ -29,13 +34,19 @@ struct Options {
   std::string cookies_file;                 // "-" for standard input
   std::optional<download::NameTemplate> name_template;  // -o; nothing: the default
   std::string output_file;                              // empty: standard output
-  std::string output_dir;                               // aria2's dir=
+  std::string output_dir;  // aria2's dir=, and where --download saves; empty: the working folder
   int retries = 3;
   double sleep_requests = 0;         // seconds before every lesson request
   int timeout_seconds = 0;           // 0: the request engine's 30 s
   std::optional<std::string> proxy;  // --proxy; nothing: the environment's
   int jobs = 1;
   text::Text outline_url;  // GBK; empty: the announcement's
+  // --download: the files are fetched instead of listed.
+  bool download = false;
+  int download_jobs = 2;         // files at once
+  std::string download_archive;  // empty: none
+  std::uint64_t limit_rate = 0;  // bytes per second for the whole run; 0: no limit
+  ProgressStyle progress = ProgressStyle::kAuto;
   bool help = false;
   bool version = false;
 };
@@ -50,6 +61,10 @@ ParsedOptions parse_options(const std::vector<std::string>& args,
                             const course::BuildSettings& defaults);
 
 std::string help_text();
+
+// A rate in bytes per second: digits with an optional K, M or G (KiB, MiB, GiB; either case).
+// Nothing for anything else, 0 and a rate past 2^63 included.
+std::optional<std::uint64_t> parse_byte_rate(std::string_view text);
 
 // True for HOST or HOST:PORT: a host name, IPv4 address or bracketed IPv6 address.
 bool is_host_and_port(std::string_view text);

@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
   torvane::cli::CliContext context{torvane::course::default_build_settings(),
                                    is_terminal(StandardStream::error), output.error_number};
   context.input = &std::cin;
+  context.output_redraws = [] { return enable_cursor_control(StandardStream::output); };
+  context.catch_interrupt = true;
   context.environment = [](std::string_view name) -> std::optional<std::string> {
     const char* value = std::getenv(std::string(name).c_str());
     if (value == nullptr) return std::nullopt;

@@ -9,9 +9,11 @@
 #include <utility>
 
 #include "cli/cli_options.h"
+#include "cli/download_course.h"
 #include "cli/handoff.h"
 #include "cli/input_encoding.h"
 #include "cli/input_text.h"
+#include "cli/interrupt_flag.h"
 #include "cli/lesson_output.h"
 #include "cli/output_file.h"
 #include "cli/proxy_environment.h"
@@ -132,7 +134,8 @@ bool has_any_address(const std::vector<course::Lesson>& lessons) {
 // "lesson done/total" line that is rewritten in place.
 class OutlineProgress final : public course::OutlineEvents {
  public:
-  OutlineProgress(std::ostream& err, bool show_progress) : err_(err), show_(show_progress) {}
+  OutlineProgress(std::ostream& err, bool show_progress, const std::atomic<bool>& stop)
+      : err_(err), show_(show_progress), stop_(stop) {}
   // A run that stopped early leaves its progress line open; this ends it.
   ~OutlineProgress() {
     if (open_) err_ << '\n';
@@ -140,6 +143,8 @@ class OutlineProgress final : public course::OutlineEvents {
   OutlineProgress(const OutlineProgress&) = delete;
   OutlineProgress& operator=(const OutlineProgress&) = delete;
 
+  // Ctrl-C during a download run ends the resolving too, after the request in flight.
+  bool wanted() override { return !stop_.load(); }
   bool lessons_listed(const std::vector<course::Lesson>& lessons) override {
     total_ = lessons.size();
     return true;
@@ -156,6 +161,7 @@ class OutlineProgress final : public course::OutlineEvents {
  private:
   std::ostream& err_;
   bool show_;
+  const std::atomic<bool>& stop_;
   bool open_ = false;
   std::size_t total_ = 0;
 };
@@ -185,6 +191,9 @@ struct Run {
   std::optional<http::CookieStore> cookies{};
   download::UniquePaths paths{};
   bool first_output = true;
+  // With --download: how progress is shown, and the flag Ctrl-C sets.
+  ProgressStyle progress = ProgressStyle::kPlain;
+  std::atomic<bool> stop{false};
 };
 
 // Resolves one course and writes it out; returns its exit code.
@@ -196,9 +205,10 @@ int resolve_course(Run& run, const std::string& page_address, const text::Text& 
   const course::OutlineRequest request{course_id, outline_address, options.settings.platform_host};
   course::OutlineOutcome outcome;
   {
-    OutlineProgress progress(err, run.context.show_progress);
+    OutlineProgress progress(err, run.context.show_progress, run.stop);
     outcome = course::fetch_course_outline(progress, request, run.fetch);
   }
+  if (run.stop.load()) return kExitInterrupted;
   std::vector<course::Lesson> lessons = std::move(outcome.outline);
   if (lessons.empty()) {
     explain_no_lessons(err, request, outcome);
@@ -207,37 +217,41 @@ int resolve_course(Run& run, const std::string& page_address, const text::Text& 
 
   const bool any_address = has_any_address(lessons);
   const bool first = std::exchange(run.first_output, false);
-  switch (options.format) {
-    case Format::kTsv:
-      write_tsv(run.out, lessons, first);
-      break;
-    case Format::kJsonl:
-      write_jsonl(run.out, lessons);
-      break;
-    case Format::kAria2:
-    case Format::kEf2:
-    case Format::kM3u:
-    case Format::kJson: {
-      download::HandoffSettings settings;
-      settings.qualities = options.qualities;
-      settings.name_template = options.name_template;
-      settings.output_dir = options.output_dir;
-      settings.cookies = run.cookies ? &*run.cookies : nullptr;
-      std::vector<std::string> warnings;
-      const download::HandoffCourse course = download::prepare_handoff(
-          std::move(lessons), course_id, page_address, settings, run.paths, warnings);
-      // A course without any address is explained once below, not lesson by lesson.
-      if (options.format != Format::kJson && any_address) {
-        for (const std::string& warning : warnings) err << "torvane-cli: " << warning << '\n';
-        if (course.lessons.empty()) {
-          err << "torvane-cli: no lesson has an address of the chosen qualities\n";
-        }
+  int download_code = kExitLessons;
+  if (!options.download && options.format == Format::kTsv) {
+    write_tsv(run.out, lessons, first);
+  } else if (!options.download && options.format == Format::kJsonl) {
+    write_jsonl(run.out, lessons);
+  } else {
+    download::HandoffSettings settings;
+    settings.qualities = options.qualities;
+    settings.name_template = options.name_template;
+    settings.output_dir = options.output_dir;
+    settings.cookies = run.cookies ? &*run.cookies : nullptr;
+    std::vector<std::string> warnings;
+    const download::HandoffCourse course = download::prepare_handoff(
+        std::move(lessons), course_id, page_address, settings, run.paths, warnings);
+    // A course without any address is explained once below, not lesson by lesson. The json
+    // format carries every lesson, with or without a file.
+    if ((options.download || options.format != Format::kJson) && any_address) {
+      for (const std::string& warning : warnings) err << "torvane-cli: " << warning << '\n';
+      if (course.lessons.empty()) {
+        err << "torvane-cli: no lesson has an address of the chosen qualities\n";
       }
-      if (options.format == Format::kAria2) write_aria2(run.out, course);
-      if (options.format == Format::kEf2) write_ef2(run.out, course);
-      if (options.format == Format::kM3u) write_m3u(run.out, course, first);
-      if (options.format == Format::kJson) write_json(run.out, course);
-      break;
+    }
+    if (options.download) {
+      const DownloadRun download{
+          options, run.fetch, run.out, err, run.progress, run.context.retry_delay, run.stop};
+      download_code = download_course(download, course);
+      if (download_code == kExitInterrupted) return download_code;
+    } else if (options.format == Format::kAria2) {
+      write_aria2(run.out, course);
+    } else if (options.format == Format::kEf2) {
+      write_ef2(run.out, course);
+    } else if (options.format == Format::kM3u) {
+      write_m3u(run.out, course, first);
+    } else {
+      write_json(run.out, course);
     }
   }
   const bool all_failed = report_failed_lessons(err, request, outcome.lesson_status_texts);
@@ -250,7 +264,12 @@ int resolve_course(Run& run, const std::string& page_address, const text::Text& 
     explain_no_addresses(err, run.cookies.has_value());
     return kExitNoAddresses;
   }
-  return kExitLessons;
+  // A lesson whose request failed has no file: a download that leaves it out is incomplete.
+  const bool some_failed =
+      std::any_of(outcome.lesson_status_texts.begin(), outcome.lesson_status_texts.end(),
+                  [](const text::Text& status) { return !course::is_success_status(status); });
+  if (options.download && some_failed) return kExitDownloadsFailed;
+  return download_code;
 }
 
 course::ProxySettings chosen_proxy(const Options& options, const CliContext& context,
@@ -350,6 +369,17 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
 
   Run run{options, *sink, err, context};
+  if (options.download) {
+    run.progress = options.progress;
+    if (run.progress == ProgressStyle::kAuto) {
+      const bool redraws = context.output_redraws && context.output_redraws();
+      run.progress = redraws ? ProgressStyle::kTerminal : ProgressStyle::kPlain;
+    }
+  }
+  // Ctrl-C stops a download cleanly, its ".part" files kept for the next run; anything else it
+  // ends at once, as ever.
+  std::optional<InterruptFlag> interrupt;
+  if (options.download && context.catch_interrupt) interrupt.emplace(run.stop);
   if (cookies) run.cookies.emplace(std::move(*cookies));
   run.fetch.cookies = run.cookies ? &*run.cookies : nullptr;
   run.fetch.proxy = chosen_proxy(options, context, err);
@@ -389,6 +419,12 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     any_course_resolved = any_course_resolved || code == kExitLessons;
     worst = std::max(worst, code);
     if (!*sink) break;
+    if (run.stop.load()) {
+      err << "torvane-cli: stopped; the .part files are kept, and the same command resumes "
+             "them\n";
+      worst = kExitInterrupted;
+      break;
+    }
   }
   if (file) {
     // Without a course resolved the output file keeps what it held.

@@ -23,6 +23,8 @@ enum ExitCode : int {
   kExitLessonRequestsFailed = 6,
   kExitOutputFailed = 7,
   kExitNoAddresses = 8,
+  kExitDownloadsFailed = 9,
+  kExitInterrupted = 130,  // the shells' code for a program ended by Ctrl-C
 };
 
 struct CliContext {
@@ -37,6 +39,11 @@ struct CliContext {
   std::function<std::optional<std::string>(std::string_view)> environment{};
   // Wait before the first retry of a failed request; later ones double it.
   std::chrono::milliseconds retry_delay{1000};
+  // Asked when a download starts with --progress auto: whether `out` is a terminal on which
+  // progress can be redrawn in place. Empty: it is not.
+  std::function<bool()> output_redraws{};
+  // With --download, Ctrl-C stops the run cleanly (exit code 130) instead of ending the program.
+  bool catch_interrupt = false;
 };
 
 // The whole program after argv: `args` excludes the program name. Lessons go to `out`,

@@ -30,4 +30,9 @@ TerminalOutput terminal_output(StandardStream stream);
 // True when the stream is shown on a terminal (a console window on Windows).
 bool is_terminal(StandardStream stream);
 
+// True when the stream is a terminal on which escape sequences move the cursor and clear lines,
+// so progress can be redrawn in place; a Windows console is switched to understand them. False
+// for a file or a pipe, and for a console that cannot be switched.
+bool enable_cursor_control(StandardStream stream);
+
 }  // namespace torvane::cli

@@ -26,4 +26,6 @@ TerminalOutput terminal_output(StandardStream stream) {
 
 bool is_terminal(StandardStream stream) { return isatty(descriptor(stream)) == 1; }
 
+bool enable_cursor_control(StandardStream stream) { return is_terminal(stream); }
+
 }  // namespace torvane::cli

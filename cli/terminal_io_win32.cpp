@@ -143,4 +143,14 @@ TerminalOutput terminal_output(StandardStream stream) {
 
 bool is_terminal(StandardStream stream) { return is_console(stream_handle(stream)); }
 
+bool enable_cursor_control(StandardStream stream) {
+  // Not named by older MinGW headers; consoles before Windows 10 refuse it.
+  constexpr DWORD kVirtualTerminalProcessing = 0x0004;
+  const HANDLE handle = stream_handle(stream);
+  DWORD mode = 0;
+  if (!is_console(handle) || !::GetConsoleMode(handle, &mode)) return false;
+  return (mode & kVirtualTerminalProcessing) != 0 ||
+         ::SetConsoleMode(handle, mode | kVirtualTerminalProcessing) != 0;
+}
+
 }  // namespace torvane::cli

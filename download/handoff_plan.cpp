@@ -49,6 +49,12 @@ bool is_download_address(std::string_view utf8) {
          !blank(utf8[host]) && !blank(utf8.back());
 }
 
+std::optional<std::string> handoff_address(std::string_view gbk) {
+  const std::string address = text::gbk_to_utf8(gbk);
+  if (!is_download_address(address)) return std::nullopt;
+  return encode_blanks(address);
+}
+
 std::string request_user_agent() {
   const std::string block = http::build_header_block({}, nullptr);
   constexpr std::string_view kName = "User-Agent: ";
@@ -90,8 +96,8 @@ HandoffCourse prepare_handoff(std::vector<course::Lesson> lessons, std::string_v
       warnings.push_back(lesson_label(listed) + " left out: it has no address of " + names);
       continue;
     }
-    const std::string address = text::gbk_to_utf8(listed.videos.address(*chosen));
-    if (!is_download_address(address)) {
+    const std::optional<std::string> address = handoff_address(listed.videos.address(*chosen));
+    if (!address) {
       warnings.push_back(lesson_label(listed) + " left out: its " +
                          std::string(quality_name(*chosen)) +
                          " address is not an absolute http, https or ftp address");
@@ -100,7 +106,7 @@ HandoffCourse prepare_handoff(std::vector<course::Lesson> lessons, std::string_v
     HandoffLesson lesson;
     lesson.index = index;
     lesson.quality = *chosen;
-    lesson.address = encode_blanks(address);
+    lesson.address = *address;
     NameFields fields;
     fields.course_id = course.course_id;
     fields.index = listed.number;
@@ -110,7 +116,7 @@ HandoffCourse prepare_handoff(std::vector<course::Lesson> lessons, std::string_v
     fields.ext = std::string(quality_extension(*chosen));
     lesson.file = paths.claim(name_template.expand(fields));
     if (settings.cookies != nullptr) {
-      lesson.cookie = text::gbk_to_utf8(settings.cookies->jar_for(address));
+      lesson.cookie = text::gbk_to_utf8(settings.cookies->jar_for(*address));
       if (breaks_a_line(lesson.cookie)) {
         warnings.push_back(lesson_label(listed) +
                            ": its cookies hold a line break and are not handed on");

@@ -46,6 +46,11 @@ HandoffCourse prepare_handoff(std::vector<course::Lesson> lessons, std::string_v
                               std::string_view page_address, const HandoffSettings& settings,
                               UniquePaths& paths, std::vector<std::string>& warnings);
 
+// A lesson's address (GBK, as the lesson answer gave it) as it is handed on: UTF-8, with spaces
+// and control characters percent-encoded. Nothing when it is no absolute web address (see
+// `is_download_address`).
+std::optional<std::string> handoff_address(std::string_view gbk);
+
 // True for an absolute http, https or ftp address (UTF-8) with a host and nothing blank at
 // its ends: anything else would be read as a comment, an option or another address.
 bool is_download_address(std::string_view utf8);

@@ -13,7 +13,7 @@
 namespace torvane::download {
 
 struct DownloadSettings {
-  int jobs = 2;                              // files at once, 1 to 16
+  int jobs = 2;  // files at once, 1 to 16; fewer counts as 1, more as 16
   std::uint64_t limit_bytes_per_second = 0;  // for the whole queue, averaged; 0: no limit
   int retries = 3;           // tries after the first, per file, for transient faults
   int timeout_seconds = 30;  // a silence this long ends a try
@@ -29,11 +29,18 @@ struct DownloadSettings {
 
 struct DownloadSummary {
   std::vector<TaskOutcome> outcomes;  // one per task, in the tasks' order
-  bool stopped = false;               // `stop` was set before every task ended
+  bool stopped = false;               // some task ended as stopped
+  // Why the run fetched nothing (the download archive could not be read or written); every
+  // outcome is then failed with this reason. Empty otherwise.
+  std::string error;
 };
 
-// Runs every task with `settings.jobs` workers and gives how each ended. Setting `stop` ends
-// the run soon: transfers in flight end as stopped, their ".part" files kept.
+// Runs every task with `settings.jobs` workers and gives how each ended, each also reported
+// through `events.task_finished`. The workers take the tasks in order and each holds at most
+// one connection at a time, so no host sees more than `settings.jobs` of them; all share one
+// rate limit. Tasks the download archive lists are not fetched; finished ones are added to it.
+// Setting `stop` ends the run soon: no task is taken any more, transfers in flight end as
+// stopped with their ".part" files kept, and the tasks not taken end as stopped.
 DownloadSummary run_downloads(const std::vector<DownloadTask>& tasks,
                               const DownloadSettings& settings, DownloadEvents& events,
                               AddressRenewal& renewal, const std::atomic<bool>& stop);

@@ -5,8 +5,9 @@
 
 namespace torvane::text {
 
-std::string terminal_text(std::string_view gbk) {
-  const std::string utf8 = text::gbk_to_utf8(gbk);
+std::string terminal_text(std::string_view gbk) { return terminal_text_utf8(gbk_to_utf8(gbk)); }
+
+std::string terminal_text_utf8(std::string_view utf8) {
   std::string safe;
   safe.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size(); ++i) {

@@ -10,4 +10,7 @@ namespace torvane::text {
 // C1) as '?'.
 std::string terminal_text(std::string_view gbk);
 
+// The same for text that is UTF-8 already.
+std::string terminal_text_utf8(std::string_view utf8);
+
 }  // namespace torvane::text

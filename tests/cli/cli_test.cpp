@@ -123,9 +123,28 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
       {"--format", "m3u", "--output-dir", "videos", "x/1234567"},
       {"--format", "json", "--output-dir", "videos", "x/1234567"},
       {"--output-dir", "videos", "x/1234567"},
+      // Downloads: bad values, options of a download without one, listing options with one.
+      {"--download", "--download-jobs", "0", "x/1234567"},
+      {"--download", "--download-jobs=17", "x/1234567"},
+      {"--download", "--download-jobs", "two", "x/1234567"},
+      {"--download", "--limit-rate", "0", "x/1234567"},
+      {"--download", "--limit-rate", "2X", "x/1234567"},
+      {"--download", "--limit-rate", "-1M", "x/1234567"},
+      {"--download", "--limit-rate", "1.5M", "x/1234567"},
+      {"--download", "--limit-rate", "M", "x/1234567"},
+      {"--download", "--limit-rate", "99999999999G", "x/1234567"},
+      {"--download", "--progress", "fancy", "x/1234567"},
+      {"--download", "--progress=", "x/1234567"},
+      {"--download", "--download-archive=", "x/1234567"},
+      {"--download", "--format", "aria2", "x/1234567"},
+      {"--download", "--output", "lessons.tsv", "x/1234567"},
+      {"--download-jobs", "4", "x/1234567"},
+      {"--limit-rate", "2M", "x/1234567"},
+      {"--progress", "json", "x/1234567"},
+      {"--download-archive", "done.txt", "x/1234567"},
   };
   for (const auto& args : cases) {
-    SCOPED_TRACE(args.empty() ? "(none)" : args.front());
+    SCOPED_TRACE(args.empty() ? "(none)" : args.front() + (args.size() > 1 ? " " + args[1] : ""));
     const CliRun r = run(args);
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.out.empty());
@@ -191,13 +210,71 @@ TEST(CliOptions, FileNamesAndFolderGoOnlyWhereTheFormatHoldsThem) {
     if (!c.takes_names) {
       EXPECT_EQ(names.error, "--format " + std::string(c.format) +
                                  " writes no file names, so -o/--name-template has no place "
-                                 "there (aria2 and json take it)");
+                                 "there (aria2, json and --download take it)");
     }
     if (!c.takes_folder) {
       EXPECT_EQ(folder.error, "--format " + std::string(c.format) +
                                   " writes no folder, so --output-dir has no place there "
-                                  "(aria2 takes it)");
+                                  "(aria2 and --download take it)");
     }
+  }
+}
+
+TEST(CliOptions, DownloadOptions) {
+  const ParsedOptions defaults = parse_options({"--download", "x/1234567"}, {});
+  ASSERT_TRUE(defaults.options) << defaults.error;
+  EXPECT_TRUE(defaults.options->download);
+  EXPECT_EQ(defaults.options->download_jobs, 2);
+  EXPECT_EQ(defaults.options->limit_rate, 0u);
+  EXPECT_EQ(defaults.options->progress, ProgressStyle::kAuto);
+  EXPECT_EQ(defaults.options->output_dir, "");
+
+  const ParsedOptions given = parse_options(
+      {"--download", "--download-jobs", "16", "--limit-rate", "500K", "--progress", "json",
+       "--download-archive", "done.txt", "-o", "{index}.{ext}", "--output-dir", "视频", "x/1"},
+      {});
+  ASSERT_TRUE(given.options) << given.error;
+  EXPECT_EQ(given.options->download_jobs, 16);
+  EXPECT_EQ(given.options->limit_rate, 500u * 1024);
+  EXPECT_EQ(given.options->progress, ProgressStyle::kJson);
+  EXPECT_EQ(given.options->download_archive, "done.txt");
+  EXPECT_TRUE(given.options->name_template);
+  EXPECT_EQ(given.options->output_dir, "视频");
+
+  const ParsedOptions plain = parse_options({"--download", "--progress=plain", "x/1"}, {});
+  ASSERT_TRUE(plain.options) << plain.error;
+  EXPECT_EQ(plain.options->progress, ProgressStyle::kPlain);
+}
+
+TEST(CliOptions, ByteRates) {
+  const struct {
+    const char* text;
+    std::optional<std::uint64_t> rate;
+  } cases[] = {
+      {"1", 1},
+      {"65536", 65536},
+      {"500K", 500 * 1024},
+      {"500k", 500 * 1024},
+      {"2M", 2 * 1024 * 1024},
+      {"1G", std::uint64_t{1} << 30},
+      {"8589934592G", std::uint64_t{1} << 63},
+      {"8589934593G", std::nullopt},
+      {"9223372036854775808", std::uint64_t{1} << 63},
+      {"9223372036854775809", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"0", std::nullopt},
+      {"0K", std::nullopt},
+      {"", std::nullopt},
+      {"K", std::nullopt},
+      {"2MB", std::nullopt},
+      {"2 M", std::nullopt},
+      {"+2M", std::nullopt},
+      {"1.5M", std::nullopt},
+      {"2T", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse_byte_rate(c.text), c.rate);
   }
 }
 
