@@ -212,15 +212,15 @@ Transfer::Step Transfer::attempt(Ask ask) {
     lines += "\r\nRange: bytes=" + std::to_string(offset_) + "-";
   }
   const std::pair<std::string_view, const std::string&> optional_lines[] = {
-      {"Cookie", task_.cookie},
-      {"Referer", task_.referer},
-      {"User-Agent", context_.settings.user_agent}};
+      {"Referer", task_.referer}, {"User-Agent", context_.settings.user_agent}};
   for (const auto& [name, value] : optional_lines) {
     if (!value.empty()) lines += "\r\n" + std::string(name) + ": " + text::utf8_to_gbk(value);
   }
+  // The cookie belongs to the address's own origin: a redirect elsewhere goes without it.
+  const std::string lines_with_cookie =
+      task_.cookie.empty() ? lines : lines + "\r\nCookie: " + text::utf8_to_gbk(task_.cookie);
   const DownloadSettings& settings = context_.settings;
   http::ExchangeRequest request;
-  request.extra_headers = lines;
   request.no_redirect = true;
   request.proxy = settings.proxy;
   request.proxy_user = settings.proxy_user;
@@ -233,6 +233,7 @@ Transfer::Step Transfer::attempt(Ask ask) {
   for (int redirects = 0;; ++redirects) {
     const std::string ascii_url = ascii_address(url);
     request.url = ascii_url;
+    request.extra_headers = same_origin(url, address_) ? lines_with_cookie : lines;
     hop.emplace(context_.api);
     if (const http::RequestFailure failure = hop->open(request);
         failure != http::RequestFailure::kNone) {

@@ -182,6 +182,41 @@ std::optional<std::string> redirect_target(std::string_view current, std::string
   return target;
 }
 
+namespace {
+
+// Scheme, host and port of an absolute address, lower case; the port spelled out.
+std::string origin_of(std::string_view address) {
+  const std::size_t colon = address.find("://");
+  if (colon == std::string_view::npos) return {};
+  std::string scheme(address.substr(0, colon));
+  std::string_view authority = address.substr(colon + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    authority = authority.substr(at + 1);
+  }
+  const std::size_t bracket = authority.rfind(']');
+  const std::size_t port_colon = authority.rfind(':');
+  std::string host(authority);
+  std::string port;
+  if (port_colon != std::string_view::npos &&
+      (bracket == std::string_view::npos || port_colon > bracket)) {
+    host = std::string(authority.substr(0, port_colon));
+    port = std::string(authority.substr(port_colon + 1));
+  }
+  for (std::string* part : {&scheme, &host}) {
+    for (char& c : *part) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  if (port.empty()) port = scheme == "https" ? "443" : "80";
+  return scheme + "://" + host + ":" + port;
+}
+
+}  // namespace
+
+bool same_origin(std::string_view a, std::string_view b) {
+  const std::string origin = origin_of(a);
+  return !origin.empty() && origin == origin_of(b);
+}
+
 std::optional<seconds> parse_retry_after(std::string_view value,
                                          std::chrono::system_clock::time_point now) {
   value = trim(value);

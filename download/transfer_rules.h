@@ -38,6 +38,11 @@ StatusStep step_for_status(int status_code);
 std::optional<std::string> redirect_target(std::string_view current, std::string_view location);
 bool is_redirect(int status_code);
 
+// True when two absolute http or https addresses have the same scheme, host and port (the
+// default port of the scheme when none is written), letter case aside. A redirect to another
+// origin does not take the cookie along.
+bool same_origin(std::string_view a, std::string_view b);
+
 // A Retry-After value as the wait it asks for: delay seconds, or an HTTP date less `now`
 // (IMF-fixdate, the obsolete RFC 850 form, or asctime's). Nothing when it is neither; a date
 // already past gives zero.

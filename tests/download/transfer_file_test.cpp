@@ -257,6 +257,33 @@ TEST_F(TransferFileTest, RedirectsAreFollowedOnlyToHttpAddresses) {
   }
 }
 
+TEST_F(TransferFileTest, TheCookieGoesOnlyToItsOwnOrigin) {
+  const std::string content = file_bytes(5, kSize);
+  ScriptedServer server([&](const std::string& request, std::size_t) {
+    if (request.starts_with("GET /elsewhere.mp4")) return honest_reply(request, content);
+    const std::string target =
+        request.starts_with("GET /same.mp4")
+            ? "/elsewhere.mp4"
+            : "http://localhost:" + std::to_string(server.port()) + "/elsewhere.mp4";
+    return ScriptedReply{http_response("HTTP/1.1 302 Found", "Location: " + target + "\r\n", "")};
+  });
+  ASSERT_TRUE(server.listening());
+  const std::pair<const char*, bool> cases[] = {{"/same.mp4", true}, {"/other.mp4", false}};
+  for (const auto& [path, cookie_follows] : cases) {
+    SCOPED_TRACE(path);
+    DownloadTask task = task_for(server.url(path));
+    task.cookie = "session=secret";
+    const TaskOutcome outcome = run(task);
+    ASSERT_EQ(outcome.result, TaskResult::kCompleted) << outcome.reason;
+    const std::vector<std::string> requests = server.requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_NE(requests[requests.size() - 2].find("Cookie: session=secret"), std::string::npos);
+    EXPECT_EQ(requests.back().find("Cookie:") != std::string::npos, cookie_follows)
+        << requests.back();
+    std::filesystem::remove(folder_ / "lesson.mp4");
+  }
+}
+
 TEST_F(TransferFileTest, AFinalFileIsEitherCompleteOrLeftAlone) {
   struct Case {
     const char* name;

@@ -86,6 +86,24 @@ TEST(RedirectTargetTest, ResolvesHttpLocationsAndRefusesOtherSchemes) {
   EXPECT_EQ(redirect_target("http://a.example", "y.mp4"), "http://a.example/y.mp4");
 }
 
+TEST(SameOriginTest, SchemeHostAndPortMustAllMatch) {
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"http://a.example/x.mp4", "http://A.EXAMPLE:80/y?z", true},
+      {"https://a.example/x", "https://a.example:443#f", true},
+      {"http://u:p@a.example:8080/x", "http://a.example:8080/y", true},
+      {"http://[::1]:8080/x", "http://[::1]:8080/y", true},
+      {"http://a.example/x", "https://a.example/x", false},
+      {"http://a.example/x", "http://a.example:8080/x", false},
+      {"http://a.example/x", "http://b.example/x", false},
+      {"http://127.0.0.1:9/x", "http://localhost:9/x", false},
+      {"http://evil.example@a.example/x", "http://evil.example/x", false},
+      {"not an address", "not an address", false},
+  };
+  for (const auto& [a, b, same] : cases) {
+    EXPECT_EQ(same_origin(a, b), same) << a << " ~ " << b;
+  }
+}
+
 TEST(RetryAfterTest, SecondsAndDatesBecomeAWait) {
   // 1994-11-06 08:49:37 UTC.
   const std::chrono::system_clock::time_point now{seconds(784111777)};
