@@ -345,7 +345,10 @@ Transfer::Step Transfer::write_body(http::WebExchange& exchange, std::uint64_t s
                    " bytes");
     }
     if (*available == 0) break;
-    const std::optional<std::uint32_t> read = exchange.read_body(piece_);
+    // No more than the service says it holds: a read of more may wait for the rest to arrive,
+    // and a stall would then lose the bytes that did.
+    const std::optional<std::uint32_t> read = exchange.read_body(
+        std::span(piece_.data(), std::min<std::size_t>(piece_.size(), *available)));
     if (!read || *read == 0) {
       return retry("the connection broke after " + std::to_string(offset_) + " bytes");
     }

@@ -205,7 +205,7 @@ TEST_F(TransferFileTest, TransientFaultsAreRetriedFromTheDiskAndOthersAreFinal) 
     const std::vector<std::string> requests = server.requests();
     ASSERT_EQ(requests.size(), c.requests);
     if (c.requests > 1) {
-      EXPECT_EQ(range_start(requests[1]), c.second_range);
+      EXPECT_EQ(range_start(requests[1]), c.second_range) << events_.joined_notes();
     }
     if (c.result == TaskResult::kCompleted) {
       expect_complete(outcome, content);

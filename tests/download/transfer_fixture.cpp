@@ -2,6 +2,7 @@
 #include "tests/download/transfer_fixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -23,6 +24,12 @@ void RecordedEvents::task_progress(std::size_t, std::uint64_t, std::uint64_t) {
 void RecordedEvents::task_note(std::size_t, const std::string& note) {
   notes.push_back(note);
   if (on_note) on_note(note);
+}
+
+std::string RecordedEvents::joined_notes() const {
+  std::string all;
+  for (const std::string& note : notes) all += note + "\n";
+  return all;
 }
 
 void RecordedEvents::task_finished(std::size_t, const TaskOutcome&) { ++finished; }
@@ -75,16 +82,23 @@ TransferTest::TransferTest() : api_(http::make_platform_win_http()) {
   for (char& c : name) {
     if (c == '/') c = '-';
   }
-  folder_ = std::filesystem::temp_directory_path() /
-            ("torvane-transfer-" + name + "-" + std::to_string(counter++));
+  // Unique to this process too, so that nothing a run left behind is taken for this one's.
+  const auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
+  folder_ =
+      std::filesystem::temp_directory_path() /
+      ("torvane-transfer-" + name + "-" + std::to_string(stamp) + "-" + std::to_string(counter++));
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
   std::filesystem::create_directories(folder_);
 }
 
 TransferTest::~TransferTest() {
+  // A folder with a drive (Windows) holds paths past 260 characters only with the long-path
+  // prefix.
+  std::filesystem::path removed = folder_;
+  if (removed.has_root_name()) removed = "\\\\?\\" + removed.make_preferred().string();
   std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
+  std::filesystem::remove_all(removed, ignored);
 }
 
 DownloadTask TransferTest::task_for(const std::string& url, const std::string& name) const {

@@ -30,6 +30,9 @@ class RecordedEvents : public DownloadEvents {
   void task_note(std::size_t task, const std::string& note) override;
   void task_finished(std::size_t task, const TaskOutcome& outcome) override;
 
+  // The notes so far, one a line, for a failure's message.
+  std::string joined_notes() const;
+
   std::function<void(const std::string& note)> on_note;
   std::function<void()> on_progress;
   int started = 0;
