@@ -353,10 +353,11 @@ std::string help_text() {
   Options options;
   RawOptions raw;
   CLI::App app(
-      R"help(Lists the lessons of one or more courses with the addresses of their video files, or hands
-them to a download manager. The course ID is the first run of six or more digits in a page
-address that starts with 1 to 9 and lies whole within the address's first 2083 bytes; an
-address without one is refused before anything is asked of the network.
+      R"help(Lists the lessons of one or more courses with the addresses of their video files, hands
+them to a download manager, or downloads them (--download). The course ID is the first run
+of six or more digits in a page address that starts with 1 to 9 and lies whole within the
+address's first 2083 bytes; an address without one is refused before anything is asked of
+the network.
 
 First the announcement page is read, as the window does at start: when it announces another
 version, or says the tool may not be used, the message goes to stderr and the program ends
@@ -423,7 +424,27 @@ spaces are dropped, device names (CON, NUL, COM1, ...) get a '_' in front, names
 255 bytes keeping the extension, a file name with nothing before its extension takes the
 lesson ID, and a name already used, in any letter case, gets " (2)", " (3)", ... before the
 extension. A template cannot reach outside the output folder. The other formats take no -o,
-and only aria2 takes --output-dir.
+and only aria2 and --download take --output-dir.
+
+Downloads (--download): instead of printing, each course's videos are downloaded as soon as
+its lessons are resolved, each lesson at the first quality of --quality it has, named by -o
+(the default above) under --output-dir (default: the current folder). A file is written as
+NAME.part and takes its name once complete; a rerun resumes a .part and skips complete
+files. An address that has expired is asked of the platform again, with the same cookies,
+and the file goes on where it stopped. --cookies, --proxy, --retries and --timeout apply to
+the files too. --download-jobs N files (1 to 16, default 2) go at once; --limit-rate RATE
+(bytes per second; K, M or G for KiB, MiB, GiB: 500K, 2M) caps them all together.
+--download-archive FILE lists each finished lesson (course, lesson and quality) and skips the
+lessons it lists, even when their files were moved away. --format and --output have no place
+with --download.
+
+Download progress goes to stdout (--progress): auto redraws a line per file and a course
+line on a terminal, and is plain otherwise; plain writes a line per file started ("started",
+"resumed"), ended ("done", "skipped", "failed", "stopped") or noted ("note"), and a summary
+line per course; json writes one JSON object per line, "event" first: course (its files),
+started, progress, note, finished (result completed, already_complete, failed or stopped)
+and summary. Ctrl-C stops the downloads and keeps every .part for the next run; a second
+Ctrl-C ends the program at once.
 
 --output FILE: the text goes to a new file beside FILE, which takes its place once a course
 has been written; until then, and after a run that resolves no course or is cut short, FILE
@@ -433,7 +454,8 @@ Cookies are read only from a file, never from an argument. Progress ("lesson 3/1
 stderr when stderr is a terminal. When lesson requests fail, stderr says how many and why.
 
 Exit codes (with several courses, the highest of them):
-  0  lessons printed
+  0  lessons printed; with --download, every chosen file is complete (downloaded now or
+     before)
   2  usage error, an unreadable --cookies or --batch-file, or no course ID in a
      PAGE_ADDRESS
   3  the announcement page announces another version (message and download address on
@@ -447,6 +469,10 @@ Exit codes (with several courses, the highest of them):
      pipe has gone)
   8  lessons printed, but no lesson answer held an address: a paid course asked for without
      a signed-in session (check --cookies)
+  9  --download: some files failed, or some lessons could not be asked for; stderr names
+     each with its lesson and the reason (the files keep their .part)
+  130  --download stopped by Ctrl-C; the .part files are kept, and the same command resumes
+     them
 )help");
   return app.help();
 }

@@ -2,10 +2,12 @@
 #include "cli/run_cli.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "cli/cli_options.h"

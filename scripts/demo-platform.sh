@@ -1,13 +1,15 @@
 # shellcheck shell=bash
 # Sourced by scripts that need a Linux demo platform on a free loopback port:
-#   start_demo_platform PROGRAM LOG   starts it, sets demo_platform_pid and demo_platform_port
+#   start_demo_platform PROGRAM LOG [OPTION...]
+#                                     starts it, sets demo_platform_pid and demo_platform_port
 #   stop_demo_platform                stops it (safe to call when none was started)
 demo_platform_pid=
 demo_platform_port=
 
 start_demo_platform() {
   local program=$1 log=$2
-  "$program" --port 0 2>"$log" &
+  shift 2
+  "$program" --port 0 "$@" 2>"$log" &
   demo_platform_pid=$!
   for _ in $(seq 100); do
     demo_platform_port=$(sed -n \

@@ -323,9 +323,27 @@ TEST(CliOptions, AnnouncementUrlFromTheTerminalBecomesGbk) {
 TEST_F(CliTest, HelpDocumentsOptionsFormatsAndExitCodes) {
   const CliRun r = run({"--help"});
   EXPECT_EQ(r.code, 0);
-  for (const char* word :
-       {"--announcement-url", "--platform-host", "--format", "--quality", "tsv", "jsonl", "aria2",
-        "mp4-shd", "Exit codes", "  5  ", "--version", "  6  ", "  7  ", "  8  "}) {
+  for (const char* word : {"--announcement-url",
+                           "--platform-host",
+                           "--format",
+                           "--quality",
+                           "tsv",
+                           "jsonl",
+                           "aria2",
+                           "mp4-shd",
+                           "Exit codes",
+                           "  5  ",
+                           "--version",
+                           "  6  ",
+                           "  7  ",
+                           "  8  ",
+                           "  9  ",
+                           "  130  ",
+                           "--download",
+                           "--download-jobs",
+                           "--download-archive",
+                           "--limit-rate",
+                           "--progress"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
 }

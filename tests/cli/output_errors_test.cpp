@@ -17,14 +17,17 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/descriptor_output.h"
 #include "cli/run_cli.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
+#include "tools/demo_video_bytes.h"
 
 extern char** environ;
 
@@ -277,6 +280,102 @@ TEST(BuiltCli, AnInterruptedRunLeavesTheOutputFileAsItWas) {
                             std::filesystem::directory_iterator()),
               1);
   }
+  std::filesystem::remove_all(folder);
+}
+
+// Ctrl-C in the middle of a download: the files in flight end as stopped, their .part files are
+// kept, the program ends with 130, and the next run takes the files up where they stopped.
+TEST(BuiltCli, AnInterruptedDownloadKeepsItsPartFilesAndARerunResumes) {
+  constexpr std::uint64_t kSize = 1024 * 1024;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int videos = 0;
+  tools::DemoPlatformOptions slow;
+  slow.video_size = kSize;
+  slow.rate = 128 * 1024;  // eight seconds a file
+  slow.request_log = [&](std::string_view line) {
+    if (line.find("GET /video/") == std::string_view::npos) return;
+    const std::lock_guard lock(mutex);
+    ++videos;
+    changed.notify_all();
+  };
+  tools::DemoPlatform platform(std::move(slow));
+  ASSERT_TRUE(platform.listening()) << platform.error();
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
+                                       ("cli-interrupted-download-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  // Lessons 1, 2 and 4 of this course have an mp4-hd address.
+  const std::vector<std::string> course = {
+      "--download",   "--quality",     "mp4-hd",
+      "--output-dir", folder.string(), platform.course_page_url(tools::kMissingFieldsCourseId)};
+  std::vector<std::string> args = {"--announcement-url", platform.announcement_url(),
+                                   "--platform-host", platform.platform_host()};
+  args.insert(args.end(), course.begin(), course.end());
+  const int null = ::open("/dev/null", O_WRONLY);
+  const pid_t child = start_cli(args, null, false);
+  ::close(null);
+  ASSERT_GT(child, 0);
+  const auto part_bytes = [&folder] {
+    std::uint64_t total = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      if (entry.path().extension() == ".part") total += entry.file_size();
+    }
+    return total;
+  };
+  {
+    // Two files under way (two at once by default), and some of their bytes on disk.
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(20), [&] { return videos >= 2; });
+  }
+  for (int i = 0; i < 200 && part_bytes() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::kill(child, SIGINT);
+  const Exit exit = wait_for_cli(child);
+  ASSERT_TRUE(WIFEXITED(exit.status)) << exit.status << exit.err;
+  EXPECT_EQ(WEXITSTATUS(exit.status), 130) << exit.err;
+  EXPECT_NE(exit.err.find("stopped"), std::string::npos) << exit.err;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  }
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names) EXPECT_TRUE(name.ends_with(".mp4.part")) << name;
+  const std::uint64_t kept = part_bytes();
+  EXPECT_GT(kept, 0u);
+
+  // The same bytes, served at full speed: the rerun resumes the .part files and completes.
+  tools::DemoPlatformOptions fast;
+  fast.video_size = kSize;
+  tools::DemoPlatform again(std::move(fast));
+  ASSERT_TRUE(again.listening()) << again.error();
+  std::vector<std::string> rerun = {"--announcement-url", again.announcement_url(),
+                                    "--platform-host", again.platform_host()};
+  rerun.insert(rerun.end(), course.begin(), course.end() - 1);
+  rerun.push_back(again.course_page_url(tools::kMissingFieldsCourseId));
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(run_cli(rerun, out, err, CliContext{}), 0) << err.str();
+  EXPECT_NE(out.str().find("resumed  "), std::string::npos) << out.str();
+  const std::optional<tools::DemoCourse> demo =
+      tools::DemoCourse::find(tools::kMissingFieldsCourseId);
+  ASSERT_TRUE(demo);
+  std::vector<std::int64_t> lesson_ids;
+  for (const auto& lesson : demo->chapters().front().lessons) lesson_ids.push_back(lesson.id);
+  int complete = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(name.ends_with(".mp4"));
+    const std::int64_t id = lesson_ids.at(static_cast<std::size_t>(std::stoi(name) - 1));
+    EXPECT_TRUE(content_of(entry.path()) ==
+                tools::demo_video_bytes(
+                    tools::demo_video_seed(tools::kMissingFieldsCourseId, id, "mp4-hd"), 0, kSize));
+    ++complete;
+  }
+  EXPECT_EQ(complete, 3);
   std::filesystem::remove_all(folder);
 }
 

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/run_cli.h"
+#include "download/download_archive.h"
 #include "tests/support/scripted_server.h"
 
 namespace torvane::cli {
@@ -137,6 +140,33 @@ TEST(CliLessonRequests, FailuresAreCountedAndExplained) {
     expected.replace(expected.find('*'), 1, "lesson requests to " + platform.platform_host());
     EXPECT_EQ(r.err, "torvane-cli: " + expected);
   }
+}
+
+// A lesson whose request failed has no file: a download that leaves it out is not complete,
+// although a list that leaves its addresses empty still is.
+TEST(CliLessonRequests, ADownloadMissingALessonForAFailedRequestEndsWithNine) {
+  const ScriptedPlatform platform({{"Lesson", "http://v/1.mp4", "HTTP/1.1 200 OK"},
+                                   {"Lesson", "", "HTTP/1.1 500 Internal Server Error"}});
+  // The first lesson is in the archive, so nothing is fetched: only the second one is missing.
+  download::DownloadTask first;
+  first.course_id = "1234567";
+  first.lesson_id = std::to_string(kFirstLessonId);
+  first.quality = course::Quality::kMp4Shd;
+  const std::string archive = ::testing::TempDir() + "cli-lesson-requests-archive-" +
+                              std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+  std::ofstream(archive, std::ios::binary) << download::DownloadArchive::line_of(first) << '\n';
+  const CliRun listed = run(platform, {"x/1234567"});
+  EXPECT_EQ(listed.code, 0) << listed.err;
+  const CliRun downloaded =
+      run(platform, {"--download", "--download-archive", archive, "--retries", "0", "x/1234567"});
+  std::remove(archive.c_str());
+  EXPECT_EQ(downloaded.code, 9) << downloaded.err;
+  EXPECT_NE(downloaded.err.find("lesson 2 (Lesson) left out"), std::string::npos) << downloaded.err;
+  EXPECT_NE(downloaded.err.find("1 of 2 lesson requests to " + platform.platform_host() +
+                                " failed: 500 Internal Server Error"),
+            std::string::npos)
+      << downloaded.err;
+  EXPECT_NE(downloaded.out.find("1 already complete"), std::string::npos) << downloaded.out;
 }
 
 TEST(CliLessonRequests, AnUnreachablePlatformHostStopsAfterTheFirstLessons) {
