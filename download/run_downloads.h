@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ struct DownloadSettings {
   std::string proxy_user, proxy_password;
   std::string user_agent;  // empty: the request engine's own
   std::string archive;     // the download archive's path; empty: none
+  // The wait before a file's first retry, doubled for each further one; the longest wait, which
+  // also caps a server's Retry-After.
+  std::chrono::milliseconds retry_wait{1000};
+  std::chrono::milliseconds retry_wait_cap{std::chrono::seconds(60)};
 };
 
 struct DownloadSummary {

@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: MIT
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "download/part_file.h"
+
+#if !defined(_WIN32)
+#error "part_file_win32.cpp is for Windows; other systems build part_file_posix.cpp"
+#endif
+
+namespace torvane::download {
+namespace {
+
+std::wstring from_utf8(const std::string& text) {
+  if (text.empty()) return {};
+  const int units =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(units > 0 ? units : 0), L'\0');
+  if (units > 0) {
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), units);
+  }
+  return wide;
+}
+
+std::string to_utf8(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                        nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+  if (bytes > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), bytes,
+                        nullptr, nullptr);
+  }
+  return text;
+}
+
+FileStatus from_error(DWORD error) {
+  wchar_t* message = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  std::wstring text = length > 0 && message != nullptr ? std::wstring(message, length) : L"";
+  LocalFree(message);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
+                           text.back() == L'.')) {
+    text.pop_back();
+  }
+  if (text.empty()) text = L"system error " + std::to_wstring(error);
+  return {to_utf8(text)};
+}
+
+FileStatus last_error() { return from_error(GetLastError()); }
+
+// The full path with the prefix that lifts the 260-character limit: "\\?\C:\..." or
+// "\\?\UNC\server\share\...". Such a path is taken as it stands, so it is made full and its
+// separators backslashes first.
+std::wstring long_path(const std::string& path) {
+  std::wstring wide = from_utf8(path);
+  for (wchar_t& c : wide) {
+    if (c == L'/') c = L'\\';
+  }
+  if (wide.starts_with(L"\\\\?\\")) return wide;
+  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return wide;
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return wide;
+  full.resize(length);
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+bool get_attributes(const std::wstring& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
+  return GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) != FALSE;
+}
+
+// Creates `folder` and the folders above it that are missing.
+FileStatus create_folder_chain(const std::wstring& folder) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (get_attributes(folder, data)) return {};
+  const std::size_t slash = folder.find_last_of(L'\\');
+  // The root ("\\?\C:") or the share is not made here.
+  if (slash != std::wstring::npos && slash > 4) {
+    const std::wstring parent = folder.substr(0, slash);
+    if (parent.size() > 6 || parent.find(L':') == std::wstring::npos) {
+      if (FileStatus made = create_folder_chain(parent); !made.ok()) return made;
+    }
+  }
+  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    return last_error();
+  }
+  return {};
+}
+
+HANDLE as_handle(std::intptr_t bits) { return reinterpret_cast<HANDLE>(bits); }
+
+}  // namespace
+
+std::optional<std::uint64_t> regular_file_size(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!get_attributes(long_path(path), data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return std::nullopt;
+  }
+  return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool path_exists(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  return get_attributes(long_path(path), data);
+}
+
+FileStatus create_parent_folders(const std::string& path) {
+  const std::wstring full = long_path(path);
+  const std::size_t slash = full.find_last_of(L'\\');
+  if (slash == std::wstring::npos || slash <= 6) return {};
+  return create_folder_chain(full.substr(0, slash));
+}
+
+FileStatus rename_file(const std::string& from, const std::string& to) {
+  if (!MoveFileExW(long_path(from).c_str(), long_path(to).c_str(), MOVEFILE_COPY_ALLOWED)) {
+    return last_error();
+  }
+  return {};
+}
+
+FileStatus remove_file(const std::string& path) {
+  if (!DeleteFileW(long_path(path).c_str())) return last_error();
+  return {};
+}
+
+PartFile::~PartFile() { (void)close(); }
+
+PartFile::PartFile(PartFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+PartFile& PartFile::operator=(PartFile&& other) noexcept {
+  if (this != &other) {
+    (void)close();
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+bool PartFile::is_open() const { return handle_ != -1; }
+
+FileStatus PartFile::open(const std::string& path, std::uint64_t size) {
+  if (FileStatus closed = close(); !closed.ok()) return closed;
+  const HANDLE file = CreateFileW(long_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return last_error();
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  LARGE_INTEGER offset{};
+  offset.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFilePointerEx(file, offset, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
+    const DWORD error = GetLastError();
+    (void)close();
+    return from_error(error);
+  }
+  return {};
+}
+
+FileStatus PartFile::write(std::span<const std::uint8_t> bytes) {
+  if (!is_open()) return from_error(ERROR_INVALID_HANDLE);
+  while (!bytes.empty()) {
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(as_handle(handle_), bytes.data(), chunk, &written, nullptr)) {
+      return last_error();
+    }
+    if (written == 0) return from_error(ERROR_DISK_FULL);
+    bytes = bytes.subspan(written);
+  }
+  return {};
+}
+
+FileStatus PartFile::close() {
+  if (!is_open()) return {};
+  const HANDLE file = as_handle(std::exchange(handle_, -1));
+  if (!CloseHandle(file)) return last_error();
+  return {};
+}
+
+}  // namespace torvane::download
