@@ -24,16 +24,22 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan test-tsan test-i386 test-windows format-check
 
+# The sanitizer builds keep line tables and function names, all that their reports print, and
+# no full debug information, which takes a tenth to a quarter of their compile time.
+SANITIZER_DEBUG_INFO = -g1
+
 test-asan: setup
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORVANE_WERROR=ON \
-	  -DTORVANE_SANITIZE=address,undefined -DTORVANE_BUILD_APP=OFF -DTORVANE_BUILD_BENCH=OFF
+	  -DTORVANE_SANITIZE=address,undefined -DTORVANE_BUILD_APP=OFF -DTORVANE_BUILD_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS_DEBUG=$(SANITIZER_DEBUG_INFO)
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS) -LE no_asan
 
 test-tsan: setup
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVANE_WERROR=ON \
-	  -DTORVANE_SANITIZE=thread -DTORVANE_BUILD_BENCH=OFF
+	  -DTORVANE_SANITIZE=thread -DTORVANE_BUILD_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(SANITIZER_DEBUG_INFO) -DNDEBUG"
 	cmake --build build-tsan -j $(JOBS) --target tsan_tests
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L tsan
