@@ -15,23 +15,26 @@ configure: setup
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The test builds keep line tables and function names, all that sanitizer reports and
+# backtraces print, and no full debug information, which takes a tenth to a quarter of their
+# compile time.
+TEST_DEBUG_INFO = -g1
+
 # Plain build and every test, then the core under ASan+UBSan, the threaded tests under TSan
-# (only their programs are built there), the core's tests as a 32-bit Linux program, the
-# Windows build's tests under Wine, and the formatting check. The benchmarks are left to `make bench`, which builds them in its own
-# folder; leaving them out shortens the run.
-test: CMAKE_FLAGS += -DTORVANE_BUILD_BENCH=OFF
+# (only their programs are built there), the downloader's tests as a 32-bit Linux program, the
+# Windows build's tests under Wine, and the formatting check. The benchmarks are left to `make
+# bench`, which builds them in its own folder; leaving them out shortens the run, as do line
+# tables instead of full debug information (above).
+test: CMAKE_FLAGS += -DTORVANE_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(TEST_DEBUG_INFO) -DNDEBUG"
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan test-tsan test-i386 test-windows format-check
 
-# The sanitizer builds keep line tables and function names, all that their reports print, and
-# no full debug information, which takes a tenth to a quarter of their compile time.
-SANITIZER_DEBUG_INFO = -g1
-
 test-asan: setup
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORVANE_WERROR=ON \
 	  -DTORVANE_SANITIZE=address,undefined -DTORVANE_BUILD_APP=OFF -DTORVANE_BUILD_BENCH=OFF \
-	  -DCMAKE_CXX_FLAGS_DEBUG=$(SANITIZER_DEBUG_INFO)
+	  -DCMAKE_CXX_FLAGS_DEBUG=$(TEST_DEBUG_INFO)
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS) -LE no_asan
@@ -39,13 +42,13 @@ test-asan: setup
 test-tsan: setup
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVANE_WERROR=ON \
 	  -DTORVANE_SANITIZE=thread -DTORVANE_BUILD_BENCH=OFF \
-	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(SANITIZER_DEBUG_INFO) -DNDEBUG"
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(TEST_DEBUG_INFO) -DNDEBUG"
 	cmake --build build-tsan -j $(JOBS) --target tsan_tests
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L tsan
 
-# The core and its tests as a 32-bit x86 Linux program, where pointers, `long` and size_t are 32
-# bits wide, run through the user-mode emulator that scripts/setup unpacks into .tools/ (the
+# The core and the downloader's tests as a 32-bit x86 Linux program, where pointers, `long`
+# and size_t are 32 bits wide, run through the user-mode emulator that scripts/setup unpacks into .tools/ (the
 # kernel need not start 32-bit programs). Light optimisation and no debug information: nobody
 # debugs this folder. Tests labelled no_i386 need what the emulator lacks.
 test-i386: setup
