@@ -48,9 +48,9 @@ test-tsan: setup
 	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L tsan
 
 # The core and the downloader's tests as a 32-bit x86 Linux program, where pointers, `long`
-# and size_t are 32 bits wide, run through the user-mode emulator that scripts/setup unpacks into .tools/ (the
-# kernel need not start 32-bit programs). Light optimisation and no debug information: nobody
-# debugs this folder. Tests labelled no_i386 need what the emulator lacks.
+# and size_t are 32 bits wide, run through the user-mode emulator that scripts/setup unpacks
+# into .tools/ (the kernel need not start 32-bit programs). Light optimisation and no debug
+# information: nobody debugs this folder. Tests labelled no_i386 need what the emulator lacks.
 test-i386: setup
 	cmake -S . -B build-i386 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVANE_WERROR=ON \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-linux-i386.cmake -DTORVANE_CORE_ONLY=ON \
