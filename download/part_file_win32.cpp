@@ -132,20 +132,6 @@ FileStatus remove_file(const std::string& path) {
   return {};
 }
 
-PartFile::~PartFile() { (void)close(); }
-
-PartFile::PartFile(PartFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-PartFile& PartFile::operator=(PartFile&& other) noexcept {
-  if (this != &other) {
-    (void)close();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-bool PartFile::is_open() const { return handle_ != -1; }
-
 FileStatus PartFile::open(const std::string& path, std::uint64_t size) {
   if (FileStatus closed = close(); !closed.ok()) return closed;
   const HANDLE file = CreateFileW(long_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
