@@ -25,6 +25,8 @@ void ListCommands::run(const ListMenuItem& item) {
     case ListCommand::toggle_all:
       toggle_all();
       break;
+    case ListCommand::download_selected:
+      break;  // the download page's command, which the program shell runs
   }
 }
 

@@ -22,6 +22,7 @@ constexpr ListMenuItem kItems[] = {
     {kExportList, "mp4高清下载", ListCommand::export_checked, 7},
     {kExportList, "mp4超清下载", ListCommand::export_checked, 8},
     {nullptr, "全选/反选", ListCommand::toggle_all, -1},
+    {nullptr, "下载选中", ListCommand::download_selected, -1},
 };
 
 }  // namespace

@@ -9,14 +9,16 @@
 
 namespace torvane::app {
 
-ProgramShell::ProgramShell(course::MainView& view, ResultList& list, ShellState state,
-                           course::BuildSettings settings, ListCommands::Clipboard clipboard)
+ProgramShell::ProgramShell(course::MainView& view, ResultList& list, DownloadView& download_page,
+                           ShellState state, course::BuildSettings settings,
+                           ListCommands::Clipboard clipboard)
     : view_(view),
       list_(list),
       state_(state),
       settings_(std::move(settings)),
       parse_workers_(view_, list_, state_.software_info, settings_),
-      list_commands_(view_, list_, state_.check_all_next, std::move(clipboard)) {}
+      list_commands_(view_, list_, state_.check_all_next, std::move(clipboard)),
+      downloads_(view_, list_, download_page, state_.course_id, settings_) {}
 
 ProgramShell::~ProgramShell() {
   wait_for_startup_check();
@@ -43,7 +45,12 @@ bool ProgramShell::list_menu_may_open() { return list_.current_row() != -1; }
 
 void ProgramShell::run_list_command(std::size_t item) {
   const auto items = list_menu_items();
-  if (item < items.size()) list_commands_.run(items[item]);
+  if (item >= items.size()) return;
+  if (items[item].command == ListCommand::download_selected) {
+    downloads_.download_selected();
+  } else {
+    list_commands_.run(items[item]);
+  }
 }
 
 }  // namespace torvane::app

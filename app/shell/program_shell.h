@@ -5,10 +5,12 @@
 #include <string_view>
 #include <thread>
 
+#include "app/shell/download_view.h"
 #include "app/shell/list_commands.h"
 #include "app/shell/parse_workers.h"
 #include "app/shell/result_list.h"
 #include "app/shell/shell_state.h"
+#include "app/shell/window_downloads.h"
 #include "course/build_settings.h"
 #include "course/main_view.h"
 
@@ -19,8 +21,8 @@ namespace torvane::app {
 // these from its own thread and reaches the core through its `MainView` and `ResultList`.
 class ProgramShell {
  public:
-  ProgramShell(course::MainView& view, ResultList& list, ShellState state,
-               course::BuildSettings settings, ListCommands::Clipboard clipboard);
+  ProgramShell(course::MainView& view, ResultList& list, DownloadView& download_page,
+               ShellState state, course::BuildSettings settings, ListCommands::Clipboard clipboard);
   // For tests: joins the start-up check and waits for the parse workers; the window must have
   // released every thread waiting on it first. The program itself never gets here.
   ~ProgramShell();
@@ -37,6 +39,8 @@ class ProgramShell {
   void run_list_command(std::size_t item);
 
   ParseWorkers& parse_workers() { return parse_workers_; }
+  // The download page's commands: "下载选中" is also the list menu's last item.
+  WindowDownloads& downloads() { return downloads_; }
   // Blocks until the start-up check has returned (tests).
   void wait_for_startup_check();
 
@@ -50,6 +54,7 @@ class ProgramShell {
   course::BuildSettings settings_;
   ParseWorkers parse_workers_;
   ListCommands list_commands_;
+  WindowDownloads downloads_;
   std::thread startup_thread_;
 };
 

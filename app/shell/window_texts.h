@@ -44,6 +44,39 @@ inline constexpr std::array<ListColumn, kColumnCount> kListColumns{{
     {"mp4超清下载", 80},
 }};
 
+// The download page, second in the tab control; places are in the tab control, as the result
+// list's are.
+inline constexpr const char* kDownloadTabPage = "下载";
+inline constexpr const char* kFolderLabel = "保存到";
+inline constexpr Box kFolderLabelBox{9, 32, 48, 20};
+inline constexpr Box kFolderBoxBox{57, 29, 330, 24};
+inline constexpr const char* kBrowseButton = "浏览...";
+inline constexpr Box kBrowseButtonBox{393, 28, 88, 26};
+inline constexpr const char* kQualityLabel = "清晰度";
+inline constexpr Box kQualityLabelBox{9, 63, 48, 20};
+inline constexpr Box kQualityChoiceBox{57, 60, 110, 200};  // with its drop-down list
+inline constexpr const char* kStopButton = "停止";
+inline constexpr Box kStopButtonBox{299, 59, 88, 26};
+inline constexpr const char* kOpenFolderButton = "打开文件夹";
+inline constexpr Box kOpenFolderButtonBox{393, 59, 88, 26};
+inline constexpr Box kTaskListBox{9, 92, 472, 204};
+// The quality choice's entries, in the result list's address order; mp4超清 is chosen at first.
+inline constexpr std::array<const char*, 6> kQualityNames{"flv标清", "flv高清", "flv超清",
+                                                          "mp4标清", "mp4高清", "mp4超清"};
+inline constexpr int kDefaultQualityChoice = 5;
+// The folder under the user's Downloads folder that downloads go to at first.
+inline constexpr const char* kDefaultFolderName = "Torvane";
+inline constexpr int kTaskColumnCount = 6;
+inline constexpr int kTaskProgressColumn = 3;  // drawn as a bar
+inline constexpr std::array<ListColumn, kTaskColumnCount> kTaskColumns{{
+    {"课程名", 150},
+    {"清晰度", 60},
+    {"大小", 70},
+    {"进度", 70},
+    {"速度", 70},
+    {"状态", 130},
+}};
+
 // 状态条_提示: two parts of 250 pixels.
 inline constexpr int kStatusPartWidth = 250;
 inline constexpr std::array<const char*, 2> kInitialStatus{"软件提示：", "软件版本：1.0 最新版本"};

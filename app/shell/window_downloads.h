@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <memory>
+
+#include "app/shell/download_view.h"
+#include "app/shell/result_list.h"
+#include "course/build_settings.h"
+#include "course/main_view.h"
+#include "download/run_downloads.h"
+
+namespace torvane::app {
+
+// The download page's commands, on the window's thread: "下载选中" turns rows of the result
+// list into download tasks and runs them on a thread of their own, and "停止" stops them. The
+// page's rows follow the transfers at most every kRefreshInterval, and the status line's hint
+// part shows the whole run's progress, then how it ended.
+class WindowDownloads {
+ public:
+  static constexpr int kRefreshIntervalMs = 100;
+
+  // `course_id` is the program's: the course the result list shows. `settings` names the
+  // platform that gives an expired address again.
+  WindowDownloads(course::MainView& view, ResultList& list, DownloadView& page,
+                  const text::Text& course_id, course::BuildSettings settings);
+  // Stops every transfer and waits for the thread (tests; the program ends at once instead).
+  ~WindowDownloads();
+  WindowDownloads(const WindowDownloads&) = delete;
+  WindowDownloads& operator=(const WindowDownloads&) = delete;
+
+  // "下载选中": the checked rows, or the current row when none is checked, each with the page's
+  // quality (or the next one the lesson has), saved under the page's folder. Shows the page and
+  // starts at once, or after the downloads already running.
+  void download_selected();
+  // "停止": every transfer ends with its ".part" file kept for a later resume, and the rows not
+  // begun are not fetched.
+  void stop();
+
+  // The transfers' settings (tests shorten the waits between tries).
+  void set_download_settings(const download::DownloadSettings& settings);
+  // Blocks until every run asked for so far has ended; the updates it posted may still be on
+  // their way to the window.
+  void wait_idle();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace torvane::app
