@@ -10,6 +10,7 @@
 
 #include "app/qt/about_window.h"
 #include "app/qt/chinese_texts.h"
+#include "app/qt/download_choices.h"
 #include "app/qt/qt_text.h"
 #include "app/shell/list_menu_items.h"
 
@@ -25,8 +26,13 @@ void put_on_clipboard(const text::Text& text) {
 
 AppShell::AppShell(ShellState state, course::BuildSettings settings)
     : view_(window_, window_thread_),
-      shell_(view_, view_, state, std::move(settings), &put_on_clipboard) {
+      download_view_(window_),
+      shell_(view_, view_, download_view_, state, std::move(settings), &put_on_clipboard),
+      folder_buttons_(window_, window_.download_page()) {
   load_chinese_qt_texts();
+  download_choices::remember(window_.download_page());
+  QObject::connect(window_.download_page().stop_button, &QPushButton::clicked, &window_,
+                   [this] { shell_.downloads().stop(); });
   QObject::connect(window_.parse_button(), &QPushButton::clicked, &window_,
                    [this] { parse_command(); });
   QObject::connect(&window_, &MainWindow::list_menu_requested, &window_,

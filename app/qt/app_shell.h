@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/qt/download_page_view.h"
+#include "app/qt/folder_buttons.h"
 #include "app/qt/main_window.h"
 #include "app/qt/window_thread.h"
 #include "app/qt/window_view.h"
@@ -10,8 +12,9 @@
 
 namespace torvane::app {
 
-// The running Qt program: the main window and its view for the core, wired to the shell that
-// both windows share, with the Qt clipboard and the About window.
+// The running Qt program: the main window and its views for the core and the downloads, wired
+// to the shell that both windows share, with the Qt clipboard, the About window and the
+// download page's remembered choices and folder buttons.
 class AppShell {
  public:
   AppShell(ShellState state, course::BuildSettings settings);
@@ -26,6 +29,9 @@ class AppShell {
 
   MainWindow& window() { return window_; }
   WindowView& view() { return view_; }
+  DownloadPageView& download_view() { return download_view_; }
+  WindowDownloads& downloads() { return shell_.downloads(); }
+  FolderButtons& folder_buttons() { return folder_buttons_; }
   ParseWorkers& parse_workers() { return shell_.parse_workers(); }
   // Blocks until the start-up check has returned (tests).
   void wait_for_startup_check() { shell_.wait_for_startup_check(); }
@@ -38,7 +44,9 @@ class AppShell {
   MainWindow window_;
   WindowThread window_thread_;
   WindowView view_;
+  DownloadPageView download_view_;
   ProgramShell shell_;
+  FolderButtons folder_buttons_;
 };
 
 }  // namespace torvane::app

@@ -56,16 +56,21 @@ void MainWindow::build_controls() {
   parse_button_->setObjectName(utf8("按钮_解析"));
   parse_button_->setGeometry(box_rect(window_texts::kParseButtonBox));
 
-  auto* tabs = new QTabWidget(client);
-  tabs->setObjectName(utf8("选择夹1"));
-  tabs->setGeometry(box_rect(window_texts::kTabsBox));
+  tabs_ = new QTabWidget(client);
+  tabs_->setObjectName(utf8("选择夹1"));
+  tabs_->setGeometry(box_rect(window_texts::kTabsBox));
   auto* page = new QWidget();
   page->setObjectName(utf8(window_texts::kTabPage));
-  tabs->addTab(page, utf8(window_texts::kTabPage));
+  tabs_->addTab(page, utf8(window_texts::kTabPage));
   // The list's place on the page counts from the tab control's corner, as the Win32 window's
   // does, not from the top of the page below the tabs: it is the tab control's child, above
-  // the page, which is the only one.
-  build_result_list(tabs);
+  // the pages. So are the download page's controls; each set shows with its own page.
+  build_result_list(tabs_);
+  download_page_ = DownloadPage::build(*tabs_);
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+    result_list_->setVisible(index == 0);
+    download_page_.controls->setVisible(index == DownloadPage::kPageIndex);
+  });
 
   setTabOrder(address_box_, parse_button_);
   setTabOrder(parse_button_, result_list_);

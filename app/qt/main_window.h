@@ -3,12 +3,14 @@
 
 #include <QMainWindow>
 
+#include "app/qt/download_page.h"
 #include "app/shell/window_texts.h"
 
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QTabWidget;
 class QTableWidget;
 
 namespace torvane::app {
@@ -27,6 +29,8 @@ class MainWindow : public QMainWindow {
   QLineEdit* address_box() const { return address_box_; }
   QPushButton* parse_button() const { return parse_button_; }
   QTableWidget* result_list() const { return result_list_; }
+  QTabWidget* tabs() const { return tabs_; }
+  const DownloadPage& download_page() const { return download_page_; }
   QLabel* status_part(int part) const;
   QMenu* list_menu() const { return list_menu_; }
   // The actions of the right-click menu, in the order of list_menu_items().
@@ -53,6 +57,8 @@ class MainWindow : public QMainWindow {
   QLineEdit* address_box_ = nullptr;
   QPushButton* parse_button_ = nullptr;
   QTableWidget* result_list_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
+  DownloadPage download_page_;
   QLabel* status_parts_[2] = {nullptr, nullptr};
   QMenu* list_menu_ = nullptr;
   QList<QAction*> list_actions_;
