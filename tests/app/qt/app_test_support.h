@@ -30,6 +30,7 @@ class RunningShell {
   app::AppShell& shell() { return *shell_; }
   app::MainWindow& window() { return shell_->window(); }
   app::WindowView& view() { return shell_->view(); }
+  app::DownloadPageView& download_view() { return shell_->download_view(); }
 
   course::SoftwareInfo software_info;
   text::Text course_id;
@@ -40,14 +41,15 @@ class RunningShell {
   std::unique_ptr<app::AppShell> shell_;
 };
 
-// A main window shown as the program opens it, with the view the core writes through; no shell
-// and no start-up check.
+// A main window shown as the program opens it, with the views the core and the shell write
+// through; no shell and no start-up check.
 struct ShownWindow {
-  ShownWindow() : view(window, window_thread) { window.show_centred(); }
+  ShownWindow() : view(window, window_thread), download_view(window) { window.show_centred(); }
 
   app::MainWindow window;
   app::WindowThread window_thread;
   app::WindowView view;
+  app::DownloadPageView download_view;
 };
 
 // The action of that objectName under `root`, after checking that it exists and is enabled.

@@ -62,7 +62,7 @@ TEST_F(MainWindowTest, ControlsStandWhereTheyBelongWithTheirStartingText) {
     EXPECT_EQ(shown, utf8(control.text));
   }
   auto* tabs = window.findChild<QTabWidget*>(utf8("选择夹1"));
-  ASSERT_EQ(tabs->count(), 1);
+  ASSERT_EQ(tabs->count(), 2);  // the download page comes second
   EXPECT_EQ(tabs->tabText(0), utf8("批量解析"));
   EXPECT_TRUE(window.findChild<QPushButton*>(utf8("按钮_解析"))->isEnabled());
 }
@@ -128,12 +128,13 @@ QStringList utf8_list(std::initializer_list<const char*> texts) {
   return list;
 }
 
-TEST_F(MainWindowTest, RightClickMenuHoldsFourItemsAndTwoSubmenus) {
+TEST_F(MainWindowTest, RightClickMenuHoldsFiveItemsAndTwoSubmenusWithDownloadLast) {
   const QMenu* menu = window.list_menu();
   EXPECT_EQ(menu->objectName(), utf8("右键菜单"));
-  EXPECT_EQ(texts_of(menu), utf8_list({"复制课程名", "复制下载地址", "导出下载列表", "全选/反选"}));
+  EXPECT_EQ(texts_of(menu),
+            utf8_list({"复制课程名", "复制下载地址", "导出下载列表", "全选/反选", "下载选中"}));
   const QList<QAction*> items = menu->actions();
-  ASSERT_EQ(items.size(), 4);
+  ASSERT_EQ(items.size(), 5);
   ASSERT_NE(items[1]->menu(), nullptr);
   ASSERT_NE(items[2]->menu(), nullptr);
   EXPECT_EQ(texts_of(items[1]->menu()), utf8_list({"flv标清地址", "flv高清地址", "flv超清地址",

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include "app/qt/pending_events_hook.h"
 
@@ -12,5 +14,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   torvane::app::install_pending_events_hook();
+  // The windows remember their download choices: in a folder of the run's own, never in the
+  // settings of the user running the tests.
+  const QTemporaryDir settings_folder;
+  if (!settings_folder.isValid()) return 1;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_folder.path());
   return RUN_ALL_TESTS();
 }
