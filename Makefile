@@ -97,6 +97,7 @@ clean:
 run:
 	scripts/run
 
-# Redraws docs/screenshot.png: the window with a resolved demo course.
+# Redraws docs/screenshot.png (the window with a resolved demo course) and
+# docs/screenshot-download.png (its download page, the course half downloaded).
 screenshot:
 	scripts/screenshot

@@ -1,21 +1,27 @@
 // SPDX-License-Identifier: MIT
 // Writes a picture of the main window with a resolved demo course: it serves the demo platform
-// in-process, pastes a course address, waits for the parse to finish and grabs the window.
+// in-process, pastes a course address, waits for the parse to finish and grabs the window. With
+// a second file name it then also draws the download page with that course half downloaded,
+// its rows filled through the page's view so the picture is the same on every run.
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/qt/app_shell.h"
 #include "app/qt/pending_events_hook.h"
 #include "app/qt/qt_text.h"
+#include "course/main_view.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
 
@@ -31,15 +37,55 @@ bool wait_until(const std::function<bool()>& done) {
   return true;
 }
 
+bool save(QWidget& window, const char* path) {
+  QCoreApplication::processEvents();
+  if (window.grab().save(QString::fromLocal8Bit(path), "PNG")) return true;
+  std::fprintf(stderr, "screenshot: cannot write %s\n", path);
+  return false;
+}
+
+// Every lesson of the result list as a task at mp4超清: the first ones saved, the next one half
+// fetched, the rest waiting, as a run stands a few seconds after "下载选中".
+void fill_half_downloaded(torvane::app::AppShell& shell) {
+  using torvane::app::DownloadRowProgress;
+  using torvane::app::DownloadRowTexts;
+  using torvane::text::Text;
+  const auto gbk = [](const char* utf8_text) {
+    return torvane::app::to_text(QString::fromUtf8(utf8_text));
+  };
+  constexpr int kDone = 4;
+  torvane::app::MainWindow& window = shell.window();
+  torvane::app::DownloadView& page = shell.download_view();
+  window.download_page().folder_box->setText(QStringLiteral("/home/student/Downloads/Torvane"));
+  std::vector<DownloadRowTexts> rows;
+  for (int row = 0; row < shell.view().row_count(); ++row) {
+    rows.push_back({shell.view().cell(row, 1), gbk("mp4超清")});
+  }
+  const int first = page.add_download_rows(rows);
+  const char* const sizes[] = {"18.4 MB", "22.9 MB", "15.1 MB", "26.3 MB", "20.7 MB"};
+  for (int row = 0; row < kDone; ++row) {
+    page.set_row_progress(first + row, {gbk(sizes[row]), 1000, gbk("100%"), Text()});
+    page.set_row_state(first + row, gbk("已完成"));
+  }
+  page.set_row_progress(first + kDone, {gbk(sizes[kDone]), 500, gbk("50%"), gbk("3.2 MB/s")});
+  page.set_row_state(first + kDone, gbk("下载中"));
+  torvane::course::show_hint(shell.view(), gbk("正在下载 4/9 个文件 52% 3.2 MB/s 剩余 0:27"));
+  page.show_download_page();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s OUTPUT.png [DOWNLOAD_PAGE.png]\n", argv[0]);
     return 2;
   }
   torvane::app::install_pending_events_hook();
+  // The window remembers the download page's choices; the picture neither reads nor changes
+  // the user's.
+  const QTemporaryDir settings_folder;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_folder.path());
   // The port of `make run`, so the picture shows the address a user pastes; any port if taken.
   auto demo = torvane::tools::DemoPlatform::on_port_or_any(18080);
   torvane::tools::DemoPlatform& platform = *demo;
@@ -77,10 +123,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "screenshot: the list did not repaint\n");
     return 1;
   }
-  QCoreApplication::processEvents();
-  if (!window.grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-    std::fprintf(stderr, "screenshot: cannot write %s\n", argv[1]);
-    return 1;
+  if (!save(window, argv[1])) return 1;
+  if (argc == 3) {
+    fill_half_downloaded(*shell);
+    if (!save(window, argv[2])) return 1;
   }
   shell.reset();
   return 0;
