@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/shell/download_rows.h"
 #include "app/shell/download_texts.h"
 #include "app/shell/window_texts.h"
 #include "course/fetch_options.h"
@@ -40,13 +41,9 @@ constexpr const char* kNoFolder = "请先在“下载”页选择保存文件夹
 // How much a new speed sample counts against the smoothed one, per refresh.
 constexpr double kSpeedWeight = 0.3;
 
-// A row of the page as the transfers left it, and what of it the page has not been shown yet.
-struct RowStatus {
-  RowState state = RowState::waiting;
-  std::string reason;  // UTF-8
-  std::uint64_t done = 0;
-  std::uint64_t size = 0;
-  double speed = 0;  // bytes per second, smoothed
+// A row of the page, and what of it the window has not been shown yet.
+struct PageRow {
+  RowStatus status;
   std::uint64_t done_at_last_refresh = 0;
   bool state_changed = false;
   bool progress_changed = false;
@@ -57,26 +54,6 @@ struct RowUpdate {
   std::optional<DownloadRowProgress> progress;
   std::optional<text::Text> state;
 };
-
-bool finished(RowState state) {
-  return state != RowState::waiting && state != RowState::downloading;
-}
-
-int permille_of(std::uint64_t done, std::uint64_t size) {
-  if (size == 0) return 0;
-  return static_cast<int>(std::min<std::uint64_t>(1000, done * 1000 / size));
-}
-
-DownloadRowProgress row_progress(const RowStatus& row) {
-  DownloadRowProgress progress;
-  if (row.size > 0) {
-    progress.size = byte_count_text(row.size);
-    progress.permille = permille_of(row.done, row.size);
-    progress.progress = percent_text(progress.permille);
-  }
-  if (row.state == RowState::downloading) progress.speed = speed_text(row.speed);
-  return progress;
-}
 
 // The qualities tried for a lesson: the chosen one, then the others from the best down.
 std::vector<course::Quality> quality_order(int choice) {
@@ -128,42 +105,45 @@ struct WindowDownloads::Impl {
     RowEvents(Impl& impl, const std::vector<int>& rows) : impl_(impl), rows_(rows) {}
 
     void task_started(std::size_t task, std::uint64_t offset, std::uint64_t size) override {
-      update(task, [&](RowStatus& row) {
-        row.state = RowState::downloading;
-        row.done = row.done_at_last_refresh = offset;
-        row.size = size;
-        row.speed = 0;
+      update(task, [&](PageRow& row) {
+        row.status.state = RowState::downloading;
+        row.status.done = row.done_at_last_refresh = offset;
+        row.status.size = size;
+        row.status.speed = 0;
         row.state_changed = row.progress_changed = true;
       });
     }
     void task_progress(std::size_t task, std::uint64_t done, std::uint64_t size) override {
-      update(task, [&](RowStatus& row) {
-        row.done = done;
-        row.size = size;
+      update(task, [&](PageRow& row) {
+        row.status.done = done;
+        row.status.size = size;
         row.progress_changed = true;
       });
     }
     void task_note(std::size_t, const std::string&) override {}
     void task_finished(std::size_t task, const download::TaskOutcome& outcome) override {
-      update(task, [&](RowStatus& row) {
+      update(task, [&](PageRow& row) {
+        RowStatus& status = row.status;
         switch (outcome.result) {
           case download::TaskResult::kCompleted:
-            row.state = RowState::completed;
+            status.state = RowState::completed;
             break;
           case download::TaskResult::kAlreadyComplete:
-            row.state = RowState::skipped;
+            status.state = RowState::skipped;
             break;
           case download::TaskResult::kStopped:
-            row.state = RowState::stopped;
+            status.state = RowState::stopped;
             break;
           case download::TaskResult::kFailed:
-            row.state = RowState::failed;
-            row.reason = outcome.reason;
+            status.state = RowState::failed;
+            status.reason = outcome.reason;
             break;
         }
-        if (outcome.size > 0) row.size = outcome.size;
-        if (row.state == RowState::completed || row.state == RowState::skipped) row.done = row.size;
-        row.speed = 0;
+        if (outcome.size > 0) status.size = outcome.size;
+        if (status.state == RowState::completed || status.state == RowState::skipped) {
+          status.done = status.size;
+        }
+        status.speed = 0;
         row.state_changed = row.progress_changed = true;
       });
     }
@@ -225,60 +205,50 @@ struct WindowDownloads::Impl {
     refresh_locked(final);
   }
 
-  // Hands the rows changed since the last refresh and the run's line to the window. Posted
-  // under the lock, so refreshes reach the window in the order they were made.
+  // Hands the rows changed since the last refresh and the run's line, when it changed, to the
+  // window. Posted under the lock, so refreshes reach the window in the order they were made.
   void refresh_locked(bool final) {
     const Clock::time_point now = Clock::now();
     const double seconds = std::chrono::duration<double>(now - last_refresh).count();
     last_refresh = now;
     std::vector<RowUpdate> updates;
-    RunProgress progress;
-    RunCounts counts;
-    std::uint64_t sized_done = 0;
-    std::uint64_t sized_total = 0;
+    std::vector<RowStatus> run;
     for (std::size_t index = 0; index < rows.size(); ++index) {
-      RowStatus& row = rows[index];
-      if (row.state == RowState::downloading && seconds > 0) {
+      PageRow& row = rows[index];
+      RowStatus& status = row.status;
+      if (status.state == RowState::downloading && seconds > 0) {
         const double sample =
-            static_cast<double>(row.done - std::min(row.done, row.done_at_last_refresh)) / seconds;
-        row.speed = row.speed == 0 ? sample : row.speed + kSpeedWeight * (sample - row.speed);
-        row.done_at_last_refresh = row.done;
+            static_cast<double>(status.done - std::min(status.done, row.done_at_last_refresh)) /
+            seconds;
+        status.speed =
+            status.speed == 0 ? sample : status.speed + kSpeedWeight * (sample - status.speed);
+        row.done_at_last_refresh = status.done;
         row.progress_changed = true;
       }
-      if (static_cast<int>(index) >= first_row_of_run) {
-        ++progress.files;
-        if (finished(row.state)) ++progress.files_done;
-        progress.bytes_per_second += row.speed;
-        if (row.size > 0 && row.state != RowState::failed && row.state != RowState::stopped) {
-          sized_done += std::min(row.done, row.size);
-          sized_total += row.size;
-        }
-        counts.saved += row.state == RowState::completed ? 1 : 0;
-        counts.skipped += row.state == RowState::skipped ? 1 : 0;
-        counts.failed += row.state == RowState::failed ? 1 : 0;
-        counts.stopped += row.state == RowState::stopped ? 1 : 0;
-      }
+      if (static_cast<int>(index) >= first_row_of_run) run.push_back(status);
       if (!row.state_changed && !row.progress_changed) continue;
       RowUpdate update;
       update.row = static_cast<int>(index);
-      if (row.progress_changed) update.progress = row_progress(row);
-      if (row.state_changed) update.state = row_state_text(row.state, row.reason);
+      if (row.progress_changed) update.progress = row_progress(status);
+      if (row.state_changed) update.state = row_state_text(status.state, status.reason);
       row.state_changed = row.progress_changed = false;
       updates.push_back(std::move(update));
     }
-    if (sized_total > 0) progress.permille = permille_of(sized_done, sized_total);
-    if (progress.bytes_per_second >= 1 && sized_total > 0) {
-      progress.seconds_left = static_cast<std::uint64_t>(
-          static_cast<double>(sized_total - sized_done) / progress.bytes_per_second);
+    std::optional<text::Text> line =
+        final ? run_summary_line(run_counts(run)) : run_progress_line(run_progress(run));
+    if (line == last_line) {
+      line.reset();
+    } else {
+      last_line = *line;
     }
-    text::Text line = final ? run_summary_line(counts) : run_progress_line(progress);
+    if (updates.empty() && !line) return;
     view.post_to_window(
         [&page = page, &view = view, updates = std::move(updates), line = std::move(line)] {
           for (const RowUpdate& update : updates) {
             if (update.progress) page.set_row_progress(update.row, *update.progress);
             if (update.state) page.set_row_state(update.row, *update.state);
           }
-          course::show_hint(view, line);
+          if (line) course::show_hint(view, *line);
         });
   }
 
@@ -293,11 +263,12 @@ struct WindowDownloads::Impl {
   std::mutex mutex;
   std::condition_variable idle;
   download::DownloadSettings download_settings;  // guarded by mutex
-  std::vector<RowStatus> rows;                   // by page row; guarded by mutex
+  std::vector<PageRow> rows;                     // by page row; guarded by mutex
   std::deque<Batch> batches;  // the first is running; guarded by mutex, elements never move
   bool running = false;       // guarded by mutex
   int first_row_of_run = 0;   // the rows from here on are the run's; guarded by mutex
   Clock::time_point last_refresh = Clock::now();  // guarded by mutex
+  text::Text last_line;                           // the run's line last posted; guarded by mutex
   std::thread runner;                             // window thread only
 };
 
@@ -363,12 +334,13 @@ void WindowDownloads::download_selected() {
     const std::lock_guard lock(impl.mutex);
     if (!impl.running) {
       impl.first_row_of_run = first_row;
+      impl.last_line.clear();
       impl.running = start_runner = true;
     }
     impl.rows.resize(static_cast<std::size_t>(first_row) + chosen_count);
     for (std::size_t index = 0; index < chosen_count; ++index) {
       const int row = first_row + static_cast<int>(index);
-      RowStatus& status = impl.rows[static_cast<std::size_t>(row)];
+      RowStatus& status = impl.rows[static_cast<std::size_t>(row)].status;
       if (task_of_lesson[index] >= 0) {
         batch.rows[static_cast<std::size_t>(task_of_lesson[index])] = row;
         impl.page.set_row_state(row, row_state_text(RowState::waiting));

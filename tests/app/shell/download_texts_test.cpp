@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/shell/download_texts.h"
 
+#include "app/shell/download_rows.h"
+
 #include <gtest/gtest.h>
 
 #include "text/codepage.h"
@@ -60,6 +62,65 @@ TEST(DownloadTextsTest, RowStatesAndRunLines) {
             "下载结束：已保存 18 个，已跳过 1 个，失败 1 个");
   EXPECT_EQ(utf8(run_summary_line({1, 0, 0, 2})),
             "下载结束：已保存 1 个，已跳过 0 个，失败 0 个，已停止 2 个");
+}
+
+TEST(DownloadRowsTest, TheRunsPercentCountsUnknownSizesAsTheAverageAndLeavesOutFailures) {
+  using S = RowState;
+  const struct Case {
+    const char* what;
+    std::vector<RowStatus> rows;
+    std::optional<int> permille;
+    std::optional<std::uint64_t> seconds_left;
+  } cases[] = {
+      {"nothing known yet", {{S::waiting, {}, 0, 0, 0}, {S::downloading, {}, 0, 0, 0}}, {}, {}},
+      {"one of two done, the other not begun",
+       {{S::completed, {}, 100, 100, 0}, {S::waiting, {}, 0, 0, 0}},
+       500,
+       {}},
+      {"halfway through both, 10 bytes a second",
+       {{S::downloading, {}, 50, 100, 5}, {S::downloading, {}, 150, 300, 5}},
+       500,
+       20},
+      {"failed and stopped rows count for nothing",
+       {{S::completed, {}, 100, 100, 0},
+        {S::failed, "x", 10, 100, 0},
+        {S::stopped, {}, 30, 100, 0}},
+       1000,
+       {}},
+      {"a file complete already, its size from the outcome",
+       {{S::skipped, {}, 64, 64, 0}},
+       1000,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunProgress progress = run_progress(c.rows);
+    EXPECT_EQ(progress.files, static_cast<int>(c.rows.size()));
+    EXPECT_EQ(progress.permille, c.permille);
+    EXPECT_EQ(progress.seconds_left, c.seconds_left);
+  }
+  const std::vector<RowStatus> ended{
+      {S::completed, {}, 1, 1, 0}, {S::skipped, {}, 1, 1, 0}, {S::skipped, {}, 1, 1, 0},
+      {S::failed, {}, 0, 0, 0},    {S::stopped, {}, 0, 0, 0},
+  };
+  const RunCounts counts = run_counts(ended);
+  EXPECT_EQ(counts.saved, 1);
+  EXPECT_EQ(counts.skipped, 2);
+  EXPECT_EQ(counts.failed, 1);
+  EXPECT_EQ(counts.stopped, 1);
+}
+
+TEST(DownloadRowsTest, ARowShowsItsSizeAndBarOnceKnownAndItsSpeedOnlyWhileDownloading) {
+  const DownloadRowProgress unknown = row_progress({RowState::downloading, {}, 500, 0, 100});
+  EXPECT_TRUE(unknown.size.empty());
+  EXPECT_TRUE(unknown.progress.empty());
+  EXPECT_EQ(unknown.permille, 0);
+  EXPECT_EQ(utf8(unknown.speed), "100 B/s");
+  const DownloadRowProgress half = row_progress({RowState::downloading, {}, 1024, 2048, 0});
+  EXPECT_EQ(utf8(half.size), "2.0 KB");
+  EXPECT_EQ(half.permille, 500);
+  EXPECT_EQ(utf8(half.progress), "50%");
+  EXPECT_TRUE(row_progress({RowState::stopped, {}, 1024, 2048, 0}).speed.empty());
 }
 
 }  // namespace
