@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "cli/download_course.h"
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <optional>
 
-#include "cli/lesson_address_renewal.h"
 #include "cli/run_cli.h"
 #include "download/download_tasks.h"
+#include "download/lesson_address_renewal.h"
 #include "download/run_downloads.h"
+#include "runtime/periodic_ticker.h"
 #include "text/terminal_text.h"
 
 namespace torvane::cli {
@@ -41,37 +40,6 @@ download::DownloadSettings download_settings(const DownloadRun& run,
   return settings;
 }
 
-// Calls `refresh` a few times a second until it is destroyed.
-class RefreshTicker {
- public:
-  explicit RefreshTicker(DownloadProgress& progress)
-      : thread_([this, &progress] {
-          std::unique_lock lock(mutex_);
-          while (!done_) {
-            if (wake_.wait_for(lock, kRefreshInterval, [this] { return done_; })) break;
-            lock.unlock();
-            progress.refresh();
-            lock.lock();
-          }
-        }) {}
-  ~RefreshTicker() {
-    {
-      const std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-  RefreshTicker(const RefreshTicker&) = delete;
-  RefreshTicker& operator=(const RefreshTicker&) = delete;
-
- private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;
-  std::thread thread_;
-};
-
 std::string lesson_label(const download::DownloadTask& task) {
   return "lesson " + std::to_string(task.lesson_number) + " (" +
          text::terminal_text_utf8(task.lesson_name) + ")";
@@ -85,12 +53,14 @@ int download_course(const DownloadRun& run, const download::HandoffCourse& cours
   const download::DownloadSettings settings = download_settings(run, tasks);
   const std::unique_ptr<DownloadProgress> progress = make_download_progress(
       run.style, run.out, tasks, [] { return std::chrono::steady_clock::now(); });
-  LessonAddressRenewal renewal(run.options.settings.platform_host, run.fetch);
+  download::LessonAddressRenewal renewal(run.options.settings.platform_host, run.fetch);
   download::DownloadSummary summary;
   progress->run_started();
   {
-    std::optional<RefreshTicker> ticker;
-    if (run.style == ProgressStyle::kTerminal) ticker.emplace(*progress);
+    std::optional<runtime::PeriodicTicker> ticker;
+    if (run.style == ProgressStyle::kTerminal) {
+      ticker.emplace(kRefreshInterval, [&progress] { progress->refresh(); });
+    }
     summary = download::run_downloads(tasks, settings, *progress, renewal, run.stop);
   }
   progress->run_ended(summary);

@@ -9,7 +9,7 @@
 namespace torvane::app {
 
 // A new row of the download page's task list: the lesson's name and the quality fetched, GBK.
-// It starts out waiting ("等待"), with empty size, progress and speed.
+// Its other columns start empty; the shell sets its state at once.
 struct DownloadRowTexts {
   text::Text name;
   text::Text quality;

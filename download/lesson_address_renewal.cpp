@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "cli/lesson_address_renewal.h"
+#include "download/lesson_address_renewal.h"
 
 #include "course/fetch_lesson_videos.h"
 #include "download/handoff_plan.h"
 #include "text/codepage.h"
 
-namespace torvane::cli {
+namespace torvane::download {
 
-std::optional<std::string> LessonAddressRenewal::renew_address(const download::DownloadTask& task) {
+std::optional<std::string> LessonAddressRenewal::renew_address(const DownloadTask& task) {
   // The IDs are digits, which GBK and UTF-8 write alike; converted all the same, as the core
   // reads GBK.
   const course::VideoAddresses videos = course::fetch_lesson_videos(
@@ -15,7 +15,7 @@ std::optional<std::string> LessonAddressRenewal::renew_address(const download::D
       fetch_);
   const text::Text& address = videos.address(task.quality);
   if (address.empty()) return std::nullopt;
-  return download::handoff_address(address);
+  return handoff_address(address);
 }
 
-}  // namespace torvane::cli
+}  // namespace torvane::download

@@ -1,0 +1,409 @@
+// SPDX-License-Identifier: MIT
+// The download page's commands against a window of plain containers: rows of a demo course,
+// resolved as the parse command resolves them, downloaded from the demo platform.
+#include "app/shell/window_downloads.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/shell/listed_outline.h"
+#include "text/codepage.h"
+#include "tools/demo_courses.h"
+#include "tools/demo_platform.h"
+#include "tools/demo_video_bytes.h"
+
+namespace torvane::app {
+namespace {
+
+namespace fs = std::filesystem;
+using text::Text;
+
+std::string utf8(const Text& gbk) { return text::gbk_to_utf8(gbk); }
+
+// The main window, its result list and its download page, as containers. The test's thread is
+// the window's: run_in_window runs at once, and what workers post waits for pump().
+class FakeWindow final : public course::MainView, public ResultList, public DownloadView {
+ public:
+  struct PageRow {
+    std::string name, quality, size, progress, speed, state;  // UTF-8
+    int permille = 0;
+  };
+
+  // MainView
+  void run_in_window(const std::function<void()>& update) override { update(); }
+  void post_to_window(std::function<void()> update) override {
+    const std::lock_guard lock(posted_mutex_);
+    posted_.push_back(std::move(update));
+  }
+  void set_status_text(int part, const Text& text) override { status_[part] = text; }
+  Text status_text(int part) override { return status_[part]; }
+  void set_address_box_enabled(bool) override {}
+  void show_message_box(const Text&, const Text&) override {}
+  void open_in_browser(const Text&) override {}
+  void end_process(int) override {}
+
+  // ResultList
+  int row_count() override { return static_cast<int>(rows_.size()); }
+  int append_row(const Text& first_column) override {
+    rows_.push_back({{first_column}, false});
+    return row_count() - 1;
+  }
+  void set_cell(int row, int column, const Text& text) override {
+    if (!has_row(row) || column < 0) return;
+    auto& cells = rows_[static_cast<std::size_t>(row)].cells;
+    if (cells.size() <= static_cast<std::size_t>(column)) cells.resize(column + 1);
+    cells[static_cast<std::size_t>(column)] = text;
+  }
+  Text cell(int row, int column) override {
+    if (!has_row(row) || column < 0) return {};
+    const auto& cells = rows_[static_cast<std::size_t>(row)].cells;
+    return static_cast<std::size_t>(column) < cells.size() ? cells[column] : Text();
+  }
+  int check_state(int row) override {
+    return has_row(row) ? rows_[static_cast<std::size_t>(row)].checked : -1;
+  }
+  void set_check_state(int row, int state) override {
+    if (has_row(row)) rows_[static_cast<std::size_t>(row)].checked = state == 1;
+  }
+  void delete_all_rows() override { rows_.clear(); }
+  int current_row() override { return current_row_; }
+
+  // DownloadView
+  int add_download_rows(std::span<const DownloadRowTexts> rows) override {
+    const int first = static_cast<int>(page_.size());
+    for (const DownloadRowTexts& row : rows) {
+      page_.push_back({utf8(row.name), utf8(row.quality), {}, {}, {}, {}, 0});
+    }
+    return first;
+  }
+  void set_row_progress(int row, const DownloadRowProgress& progress) override {
+    if (row < 0 || row >= static_cast<int>(page_.size())) return;
+    PageRow& shown = page_[static_cast<std::size_t>(row)];
+    shown.size = utf8(progress.size);
+    shown.progress = utf8(progress.progress);
+    shown.speed = utf8(progress.speed);
+    shown.permille = progress.permille;
+  }
+  void set_row_state(int row, const Text& state) override {
+    if (row >= 0 && row < static_cast<int>(page_.size())) {
+      page_[static_cast<std::size_t>(row)].state = utf8(state);
+    }
+  }
+  void show_download_page() override { page_shown = true; }
+  std::string download_folder() override { return folder; }
+  int quality_choice() override { return quality; }
+
+  // Runs what was posted so far.
+  void pump() {
+    std::deque<std::function<void()>> taken;
+    {
+      const std::lock_guard lock(posted_mutex_);
+      taken.swap(posted_);
+    }
+    for (auto& update : taken) update();
+  }
+  // Pumps until `done` holds, or 20 s pass.
+  bool pump_until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pump();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  const std::vector<PageRow>& page() const { return page_; }
+  std::string hint() { return utf8(status_[0]); }
+  void set_current_row(int row) { current_row_ = row; }
+
+  std::string folder;
+  int quality = 5;
+  bool page_shown = false;
+
+ private:
+  struct Row {
+    std::vector<Text> cells;
+    bool checked = false;
+  };
+  bool has_row(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
+
+  std::vector<Row> rows_;
+  int current_row_ = -1;
+  std::map<int, Text> status_;
+  std::vector<PageRow> page_;
+  std::mutex posted_mutex_;
+  std::deque<std::function<void()>> posted_;
+};
+
+constexpr std::uint64_t kVideoSize = 96 * 1024;
+
+class WindowDownloadsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("torvane-window-downloads-" +
+               std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    window_.folder = folder_.string();
+    course_ = *tools::DemoCourse::find(tools::kDemoCourseId);
+  }
+  void TearDown() override {
+    downloads_.reset();
+    fs::remove_all(folder_);
+  }
+
+  void start(tools::DemoPlatformOptions options = {}) {
+    if (!options.video_size) options.video_size = kVideoSize;
+    options.request_log = [this](std::string_view line) {
+      const std::lock_guard lock(log_mutex_);
+      log_.emplace_back(line);
+    };
+    platform_ = std::make_unique<tools::DemoPlatform>(std::move(options));
+    ASSERT_TRUE(platform_->listening()) << platform_->error();
+    // The rows as a parse of the demo course leaves them.
+    course_id_ = Text(tools::kDemoCourseId);
+    const course::OutlineRequest request{course_id_, platform_->outline_url(),
+                                         platform_->platform_host()};
+    ASSERT_GT(show_course_outline(window_, window_, request).lessons, 3);
+    downloads_ = std::make_unique<WindowDownloads>(
+        window_, window_, window_, course_id_,
+        course::BuildSettings{platform_->announcement_url(), platform_->platform_host()});
+    download::DownloadSettings settings;
+    settings.retries = 1;
+    settings.retry_wait = std::chrono::milliseconds(10);
+    settings.retry_wait_cap = std::chrono::milliseconds(10);
+    downloads_->set_download_settings(settings);
+  }
+
+  // Starts "下载选中" and waits until every run has ended and the page has been told.
+  void download_and_wait() {
+    downloads_->download_selected();
+    downloads_->wait_idle();
+    window_.pump();
+  }
+
+  const tools::DemoLesson& lesson(int row) const {
+    int index = 0;
+    for (const tools::DemoChapter& chapter : course_.chapters()) {
+      for (const tools::DemoLesson& lesson : chapter.lessons) {
+        if (index++ == row) return lesson;
+      }
+    }
+    throw std::out_of_range("no such demo lesson");
+  }
+
+  std::string video_bytes(int row, std::string_view kind) const {
+    std::string bytes(kVideoSize, '\0');
+    tools::fill_demo_video_bytes(tools::demo_video_seed(tools::kDemoCourseId, lesson(row).id, kind),
+                                 0, bytes.data(), bytes.size());
+    return bytes;
+  }
+
+  // The file a row's lesson is saved in: "NN name.ext" in the course's folder.
+  fs::path saved_file(int row, std::string_view extension) const {
+    const fs::path course_folder = folder_ / std::string(tools::kDemoCourseId);
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d ", row + 1);
+    if (!fs::is_directory(course_folder)) return {};
+    for (const auto& entry : fs::directory_iterator(course_folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(number, 0) == 0 && entry.path().extension() == "." + std::string(extension)) {
+        return entry.path();
+      }
+    }
+    return {};
+  }
+
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  std::vector<std::string> video_requests() {
+    const std::lock_guard lock(log_mutex_);
+    std::vector<std::string> lines;
+    for (const std::string& line : log_) {
+      if (line.rfind("GET /video/", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+  }
+
+  fs::path folder_;
+  tools::DemoCourse course_ = *tools::DemoCourse::find(tools::kDemoCourseId);
+  FakeWindow window_;
+  Text course_id_;
+  std::unique_ptr<tools::DemoPlatform> platform_;
+  std::unique_ptr<WindowDownloads> downloads_;
+  std::mutex log_mutex_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(WindowDownloadsTest, TheCheckedRowsAreSavedByteExactUnderTheLessonsNames) {
+  start();
+  window_.set_check_state(0, 1);
+  window_.set_check_state(2, 1);
+  window_.set_current_row(1);  // not downloaded: rows are checked
+  download_and_wait();
+
+  EXPECT_TRUE(window_.page_shown);
+  ASSERT_EQ(window_.page().size(), 2u);
+  for (const int row : {0, 2}) {
+    SCOPED_TRACE(row);
+    const fs::path file = saved_file(row, "mp4");
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(read(file), video_bytes(row, "mp4-shd"));
+    EXPECT_NE(file.filename().string().find(lesson(row).name), std::string::npos);
+  }
+  EXPECT_TRUE(saved_file(1, "mp4").empty());
+  for (const FakeWindow::PageRow& row : window_.page()) {
+    EXPECT_EQ(row.quality, "mp4超清");
+    EXPECT_EQ(row.state, "已完成");
+    EXPECT_EQ(row.size, "96.0 KB");
+    EXPECT_EQ(row.progress, "100%");
+    EXPECT_EQ(row.permille, 1000);
+    EXPECT_EQ(row.speed, "");
+  }
+  EXPECT_EQ(window_.page()[0].name, lesson(0).name);
+  EXPECT_EQ(window_.hint(), "软件提示：下载结束：已保存 2 个，已跳过 0 个，失败 0 个");
+
+  // The same rows again: both files are complete and skipped.
+  download_and_wait();
+  ASSERT_EQ(window_.page().size(), 4u);
+  EXPECT_EQ(window_.page()[2].state, "已跳过");
+  EXPECT_EQ(window_.page()[3].state, "已跳过");
+  EXPECT_EQ(window_.hint(), "软件提示：下载结束：已保存 0 个，已跳过 2 个，失败 0 个");
+}
+
+TEST_F(WindowDownloadsTest, TheChosenQualityOrTheNextTheLessonHasIsFetched) {
+  start();
+  struct Case {
+    int choice;
+    std::vector<int> emptied_columns;  // of the result list, before the command
+    const char* quality;               // the page's 清晰度
+    const char* kind;                  // the file fetched
+    const char* extension;
+  };
+  const Case cases[] = {
+      {0, {}, "flv标清", "flv-hd", "flv"},
+      {4, {}, "mp4高清", "mp4-sd", "mp4"},
+      {2, {5}, "mp4超清", "mp4-shd", "mp4"},  // flv超清 missing: the best there is
+      {5, {8, 7}, "mp4标清", "mp4-hd", "mp4"},
+      {99, {}, "mp4超清", "mp4-shd", "mp4"},  // no such choice: the default
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quality);
+    for (const int column : c.emptied_columns) window_.set_cell(row, column, {});
+    window_.quality = c.choice;
+    window_.set_current_row(row);  // nothing checked: the current row
+    const std::size_t before = window_.page().size();
+    download_and_wait();
+    ASSERT_EQ(window_.page().size(), before + 1);
+    EXPECT_EQ(window_.page().back().quality, c.quality);
+    EXPECT_EQ(window_.page().back().state, "已完成");
+    const fs::path file = saved_file(row, c.extension);
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(read(file), video_bytes(row, c.kind));
+    ++row;
+  }
+}
+
+TEST_F(WindowDownloadsTest, RowsThatCannotBeSavedFailWithTheirReason) {
+  start();
+  // Row 0 has no address at all; row 1's course folder is a file.
+  for (int column = 3; column <= 8; ++column) window_.set_cell(0, column, {});
+  window_.set_check_state(0, 1);
+  window_.set_check_state(1, 1);
+  std::ofstream(folder_ / std::string(tools::kDemoCourseId)) << "in the way";
+  download_and_wait();
+
+  ASSERT_EQ(window_.page().size(), 2u);
+  EXPECT_EQ(window_.page()[0].state, "失败：这一课没有可下载的视频地址");
+  EXPECT_EQ(window_.page()[0].quality, "");
+  const std::string& failed = window_.page()[1].state;
+  EXPECT_EQ(failed.rfind("失败：", 0), 0u) << failed;
+  EXPECT_GT(failed.size(), std::string("失败：").size() + 10) << failed;
+  EXPECT_EQ(window_.hint(), "软件提示：下载结束：已保存 0 个，已跳过 0 个，失败 2 个");
+}
+
+TEST_F(WindowDownloadsTest, StopKeepsThePartFileAndTheNextStartResumesIt) {
+  tools::DemoPlatformOptions options;
+  options.rate = 48 * 1024;  // two seconds for the file
+  start(std::move(options));
+  window_.set_current_row(0);
+  downloads_->download_selected();
+  // While it runs, the row and the run's line move.
+  ASSERT_TRUE(window_.pump_until([&] {
+    return !window_.page().empty() && window_.page()[0].permille > 0 &&
+           window_.page()[0].state == "下载中";
+  }));
+  EXPECT_EQ(window_.hint().rfind("软件提示：正在下载：0/1 个文件", 0), 0u) << window_.hint();
+  downloads_->stop();
+  downloads_->wait_idle();
+  window_.pump();
+  EXPECT_EQ(window_.page()[0].state, "已停止");
+  EXPECT_EQ(window_.hint(), "软件提示：下载结束：已保存 0 个，已跳过 0 个，失败 0 个，已停止 1 个");
+  const fs::path course_folder = folder_ / std::string(tools::kDemoCourseId);
+  ASSERT_TRUE(saved_file(0, "mp4").empty());
+  ASSERT_FALSE(saved_file(0, "part").empty());
+  const std::uintmax_t kept = fs::file_size(saved_file(0, "part"));
+  EXPECT_GT(kept, 0u);
+  EXPECT_LT(kept, kVideoSize);
+
+  download_and_wait();
+  EXPECT_EQ(window_.page()[1].state, "已完成");
+  EXPECT_EQ(read(saved_file(0, "mp4")), video_bytes(0, "mp4-shd"));
+  EXPECT_TRUE(saved_file(0, "part").empty());
+  // The second request asked only for what the first had not brought.
+  const std::vector<std::string> requests = video_requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[1].find("-> 206 (" + std::to_string(kVideoSize - kept) + " bytes)"),
+            std::string::npos)
+      << requests[1];
+}
+
+TEST_F(WindowDownloadsTest, AStartWhileARunGoesIsQueuedBehindIt) {
+  tools::DemoPlatformOptions options;
+  options.rate = 256 * 1024;
+  start(std::move(options));
+  window_.set_current_row(0);
+  downloads_->download_selected();
+  window_.set_current_row(1);
+  downloads_->download_selected();
+  downloads_->wait_idle();
+  window_.pump();
+  ASSERT_EQ(window_.page().size(), 2u);
+  EXPECT_EQ(window_.page()[0].state, "已完成");
+  EXPECT_EQ(window_.page()[1].state, "已完成");
+  EXPECT_EQ(window_.hint(), "软件提示：下载结束：已保存 2 个，已跳过 0 个，失败 0 个");
+}
+
+TEST_F(WindowDownloadsTest, NoRowOrNoFolderStartsNothing) {
+  start();
+  downloads_->download_selected();  // nothing checked, no current row
+  EXPECT_TRUE(window_.page().empty());
+  EXPECT_FALSE(window_.page_shown);
+
+  window_.set_current_row(0);
+  window_.folder.clear();
+  downloads_->download_selected();
+  EXPECT_TRUE(window_.page().empty());
+  EXPECT_EQ(window_.hint(), "软件提示：请先在“下载”页选择保存文件夹");
+  EXPECT_TRUE(video_requests().empty());
+}
+
+}  // namespace
+}  // namespace torvane::app
