@@ -18,8 +18,6 @@ enum TaskColumn { kName, kQuality, kSize, kProgress, kSpeed, kState };
 static_assert(kProgress == window_texts::kTaskProgressColumn);
 static_assert(kState + 1 == window_texts::kTaskColumnCount);
 
-constexpr const char* kWaiting = "等待";
-
 QTableWidgetItem* new_item(const QString& text) {
   auto* item = new QTableWidgetItem(text);
   item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
@@ -42,7 +40,6 @@ int DownloadPageView::add_download_rows(std::span<const DownloadRowTexts> rows) 
   QTableWidget* list = window_.download_page().task_list;
   const int first = list->rowCount();
   list->setRowCount(first + static_cast<int>(rows.size()));
-  const QString waiting = QString::fromUtf8(kWaiting);
   int row = first;
   for (const DownloadRowTexts& texts : rows) {
     list->setItem(row, kName, new_item(to_qstring(texts.name)));
@@ -50,7 +47,7 @@ int DownloadPageView::add_download_rows(std::span<const DownloadRowTexts> rows) 
     list->setItem(row, kSize, new_item(QString()));
     list->setItem(row, kProgress, new_item(QString()));
     list->setItem(row, kSpeed, new_item(QString()));
-    list->setItem(row, kState, new_item(waiting));
+    list->setItem(row, kState, new_item(QString()));
     ++row;
   }
   return first;

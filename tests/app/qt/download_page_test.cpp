@@ -152,14 +152,14 @@ TEST_F(DownloadPageTest, TaskListHasSixTitledColumnsAndNoChecksOrEditing) {
   }
 }
 
-TEST_F(DownloadPageTest, RowsStartWaitingAndTakeProgressAndStateInGbk) {
+TEST_F(DownloadPageTest, RowsStartWithTheirNamesAloneAndTakeProgressAndStateInGbk) {
   EXPECT_EQ(download_view.add_download_rows({}), 0);
   add_rows({"第一课：认识“课程”", "第二课"});
   std::vector<app::DownloadRowTexts> more{{gbk("第三课"), gbk("flv标清")}};
   EXPECT_EQ(download_view.add_download_rows(more), 2);
   ASSERT_EQ(task_list()->rowCount(), 3);
-  EXPECT_EQ(row_texts(0), utf8_list({"第一课：认识“课程”", "mp4超清", "", "", "", "等待"}));
-  EXPECT_EQ(row_texts(2), utf8_list({"第三课", "flv标清", "", "", "", "等待"}));
+  EXPECT_EQ(row_texts(0), utf8_list({"第一课：认识“课程”", "mp4超清", "", "", "", ""}));
+  EXPECT_EQ(row_texts(2), utf8_list({"第三课", "flv标清", "", "", "", ""}));
 
   download_view.set_row_progress(1, {gbk("12.5 MB"), 450, gbk("45%"), gbk("1.2 MB/s")});
   download_view.set_row_state(1, gbk("下载中"));
@@ -167,7 +167,7 @@ TEST_F(DownloadPageTest, RowsStartWaitingAndTakeProgressAndStateInGbk) {
   EXPECT_EQ(row_texts(1), utf8_list({"第二课", "mp4超清", "12.5 MB", "45%", "1.2 MB/s", "下载中"}));
   EXPECT_EQ(task_list()->item(1, 3)->data(app::TaskProgressDelegate::kPermilleRole).toInt(), 450);
   EXPECT_EQ(row_texts(2).back(), utf8("失败：磁盘已满"));
-  EXPECT_EQ(row_texts(0).back(), utf8("等待"));
+  EXPECT_EQ(row_texts(0).back(), utf8(""));
 }
 
 TEST_F(DownloadPageTest, CallsForMissingRowsChangeNothing) {
@@ -178,7 +178,7 @@ TEST_F(DownloadPageTest, CallsForMissingRowsChangeNothing) {
     download_view.set_row_state(row, "x");
   }
   EXPECT_EQ(task_list()->rowCount(), 1);
-  EXPECT_EQ(row_texts(0), utf8_list({"a", "mp4超清", "", "", "", "等待"}));
+  EXPECT_EQ(row_texts(0), utf8_list({"a", "mp4超清", "", "", "", ""}));
 }
 
 TEST_F(DownloadPageTest, PermilleOutsideTheBarIsHeldAtItsEnds) {
