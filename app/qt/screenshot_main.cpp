@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -21,6 +22,8 @@
 #include "app/qt/app_shell.h"
 #include "app/qt/pending_events_hook.h"
 #include "app/qt/qt_text.h"
+#include "app/shell/download_rows.h"
+#include "app/shell/download_texts.h"
 #include "course/main_view.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
@@ -45,31 +48,43 @@ bool save(QWidget& window, const char* path) {
 }
 
 // Every lesson of the result list as a task at mp4超清: the first ones saved, the next one half
-// fetched, the rest waiting, as a run stands a few seconds after "下载选中".
+// fetched, the rest waiting, as a run stands some seconds after "下载选中".
 void fill_half_downloaded(torvane::app::AppShell& shell) {
-  using torvane::app::DownloadRowProgress;
-  using torvane::app::DownloadRowTexts;
-  using torvane::text::Text;
-  const auto gbk = [](const char* utf8_text) {
-    return torvane::app::to_text(QString::fromUtf8(utf8_text));
-  };
+  namespace app = torvane::app;
   constexpr int kDone = 4;
-  torvane::app::MainWindow& window = shell.window();
-  torvane::app::DownloadView& page = shell.download_view();
-  window.download_page().folder_box->setText(QStringLiteral("/home/student/Downloads/Torvane"));
-  std::vector<DownloadRowTexts> rows;
-  for (int row = 0; row < shell.view().row_count(); ++row) {
-    rows.push_back({shell.view().cell(row, 1), gbk("mp4超清")});
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  const std::uint64_t sizes[] = {18 * kMiB, 23 * kMiB, 15 * kMiB, 26 * kMiB, 21 * kMiB};
+  constexpr double kSpeed = 3.2 * kMiB;
+  shell.window().download_page().folder_box->setText(
+      QStringLiteral("/home/student/Downloads/Torvane"));
+  const int rows = shell.view().row_count();
+  std::vector<app::DownloadRowTexts> tasks;
+  for (int row = 0; row < rows; ++row) {
+    tasks.push_back({shell.view().cell(row, 1), app::to_text(QStringLiteral("mp4超清"))});
   }
-  const int first = page.add_download_rows(rows);
-  const char* const sizes[] = {"18.4 MB", "22.9 MB", "15.1 MB", "26.3 MB", "20.7 MB"};
-  for (int row = 0; row < kDone; ++row) {
-    page.set_row_progress(first + row, {gbk(sizes[row]), 1000, gbk("100%"), Text()});
-    page.set_row_state(first + row, gbk("已完成"));
+  app::DownloadView& page = shell.download_view();
+  const int first = page.add_download_rows(tasks);
+  for (int row = 0; row < rows; ++row) {
+    app::RowStatus status;
+    if (row < kDone) {
+      status.state = app::RowState::completed;
+      status.size = status.done = sizes[row];
+    } else if (row == kDone) {
+      status.state = app::RowState::downloading;
+      status.size = sizes[row];
+      status.done = status.size / 2;
+      status.speed = kSpeed;
+    }
+    page.set_row_progress(first + row, app::row_progress(status));
+    page.set_row_state(first + row, app::row_state_text(status.state));
   }
-  page.set_row_progress(first + kDone, {gbk(sizes[kDone]), 500, gbk("50%"), gbk("3.2 MB/s")});
-  page.set_row_state(first + kDone, gbk("下载中"));
-  torvane::course::show_hint(shell.view(), gbk("正在下载 4/9 个文件 52% 3.2 MB/s 剩余 0:27"));
+  app::RunProgress run;
+  run.files_done = kDone;
+  run.files = rows;
+  run.permille = 520;
+  run.bytes_per_second = kSpeed;
+  run.seconds_left = 27;
+  torvane::course::show_hint(shell.view(), app::run_progress_line(run));
   page.show_download_page();
 }
 

@@ -10,8 +10,9 @@ namespace torvane::app {
 
 void TaskProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
-  const QVariant permille = index.data(kPermilleRole);
-  if (!permille.isValid()) {
+  const int permille = index.data(kPermilleRole).toInt();
+  const QString text = index.data(Qt::DisplayRole).toString();
+  if (permille <= 0 && text.isEmpty()) {
     QStyledItemDelegate::paint(painter, option, index);
     return;
   }
@@ -30,8 +31,8 @@ void TaskProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   bar.rect = option.rect.adjusted(1, 1, -1, -1);
   bar.minimum = 0;
   bar.maximum = kFull;
-  bar.progress = std::clamp(permille.toInt(), 0, kFull);
-  bar.text = index.data(Qt::DisplayRole).toString();
+  bar.progress = std::clamp(permille, 0, kFull);
+  bar.text = text;
   bar.textVisible = true;
   bar.textAlignment = Qt::AlignCenter;
   style->drawControl(QStyle::CE_ProgressBar, &bar, painter, option.widget);

@@ -6,8 +6,8 @@
 namespace torvane::app {
 
 // Draws a task list cell as the style's progress bar: the bar is filled to the permille the
-// item holds under kPermilleRole and carries the item's text. A cell without a permille is
-// drawn as plain text (a task not begun).
+// item holds under kPermilleRole and carries the item's text. A cell with neither (a task not
+// begun, or one that failed before its first byte) stays an empty cell.
 class TaskProgressDelegate : public QStyledItemDelegate {
   Q_OBJECT
 

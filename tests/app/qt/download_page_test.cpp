@@ -218,10 +218,11 @@ QRgb progress_colour(QTableWidget* list, int row, double fraction) {
 
 TEST_F(DownloadPageTest, ProgressCellIsABarFilledToThePermille) {
   download_view.show_download_page();
-  add_rows({"empty", "half", "full"});
-  download_view.set_row_progress(0, {"", 0, "", ""});
+  add_rows({"empty", "half", "full", "not begun", "nothing known"});
+  download_view.set_row_progress(0, {"", 0, "0%", ""});
   download_view.set_row_progress(1, {"", 500, "", ""});
   download_view.set_row_progress(2, {"", 1000, "", ""});
+  download_view.set_row_progress(4, {"", 0, "", ""});
   QTableWidget* list = task_list();
   ASSERT_TRUE(wait_until([&] { return list->isVisible(); }, 2000));
   const QRgb empty = progress_colour(list, 0, 0.25);
@@ -230,6 +231,11 @@ TEST_F(DownloadPageTest, ProgressCellIsABarFilledToThePermille) {
   EXPECT_EQ(progress_colour(list, 1, 0.25), filled);
   EXPECT_EQ(progress_colour(list, 1, 0.75), progress_colour(list, 0, 0.75));
   EXPECT_EQ(progress_colour(list, 2, 0.75), filled);
+  // Without a permille or a text the cell is drawn as one never given any, not as an empty bar.
+  const auto cell_image = [&](int row) {
+    return list->viewport()->grab(list->visualItemRect(list->item(row, 3))).toImage();
+  };
+  EXPECT_TRUE(cell_image(4) == cell_image(3));
 }
 
 TEST_F(DownloadPageTest, ShowingThePageSelectsIt) {
