@@ -82,6 +82,7 @@ bench: setup
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTORVANE_BUILD_APP=OFF $(CMAKE_FLAGS)
 	cmake --build build-bench -j $(JOBS)
 	scripts/run-benchmarks build-bench
+	JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" scripts/bench-app-downloads
 
 fuzz: setup
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -91,7 +92,7 @@ fuzz: setup
 	scripts/run-fuzzers build-fuzz $${FUZZ_SECONDS:-60}
 
 clean:
-	rm -rf build build-asan build-tsan build-i386 build-bench build-fuzz build-win build-win64 build-win64-release dist
+	rm -rf build build-asan build-tsan build-i386 build-bench build-bench-app build-fuzz build-win build-win64 build-win64-release dist
 
 # Builds, starts the demo platform on 127.0.0.1:18080 and opens the window.
 run:
