@@ -10,19 +10,22 @@ namespace torvane::app {
 
 namespace {
 
-std::string one_decimal(double value, const char* unit) {
+std::string one_decimal(double value, const char* space, const char* unit) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.1f %s", value, unit);
+  std::snprintf(buffer, sizeof buffer, "%.1f%s%s", value, space, unit);
   return buffer;
 }
 
-std::string byte_count_utf8(std::uint64_t bytes) {
+// `space` goes between the number and the unit: the list has room for one, the status line not.
+std::string byte_count_utf8(std::uint64_t bytes, const char* space = " ") {
   constexpr double kKiB = 1024.0;
   const auto value = static_cast<double>(bytes);
-  if (bytes < 1024) return std::to_string(bytes) + " B";
-  if (value < kKiB * 1024 - 51.2) return one_decimal(value / kKiB, "KB");
-  if (value < kKiB * kKiB * 1024 - kKiB * 51.2) return one_decimal(value / (kKiB * kKiB), "MB");
-  return one_decimal(value / (kKiB * kKiB * kKiB), "GB");
+  if (bytes < 1024) return std::to_string(bytes) + space + "B";
+  if (value < kKiB * 1024 - 51.2) return one_decimal(value / kKiB, space, "KB");
+  if (value < kKiB * kKiB * 1024 - kKiB * 51.2) {
+    return one_decimal(value / (kKiB * kKiB), space, "MB");
+  }
+  return one_decimal(value / (kKiB * kKiB * kKiB), space, "GB");
 }
 
 std::string duration_utf8(std::uint64_t seconds) {
@@ -81,21 +84,20 @@ text::Text row_state_text(RowState state, std::string_view reason_utf8) {
 }
 
 text::Text run_progress_line(const RunProgress& progress) {
-  std::string line = "正在下载：" + std::to_string(progress.files_done) + "/" +
-                     std::to_string(progress.files) + " 个文件";
-  if (progress.permille) line += "，" + percent_utf8(*progress.permille);
+  std::string line =
+      "下载 " + std::to_string(progress.files_done) + "/" + std::to_string(progress.files);
+  if (progress.permille) line += " " + percent_utf8(*progress.permille);
   if (progress.bytes_per_second > 0) {
-    line += "，" + byte_count_utf8(static_cast<std::uint64_t>(progress.bytes_per_second)) + "/s";
+    line += " " + byte_count_utf8(static_cast<std::uint64_t>(progress.bytes_per_second), "") + "/s";
   }
-  if (progress.seconds_left) line += "，剩余 " + duration_utf8(*progress.seconds_left);
+  if (progress.seconds_left) line += " 剩" + duration_utf8(*progress.seconds_left);
   return text::utf8_to_gbk(line);
 }
 
 text::Text run_summary_line(const RunCounts& counts) {
-  std::string line = "下载结束：已保存 " + std::to_string(counts.saved) + " 个，已跳过 " +
-                     std::to_string(counts.skipped) + " 个，失败 " + std::to_string(counts.failed) +
-                     " 个";
-  if (counts.stopped > 0) line += "，已停止 " + std::to_string(counts.stopped) + " 个";
+  std::string line = "下载结束 保存" + std::to_string(counts.saved) + " 跳过" +
+                     std::to_string(counts.skipped) + " 失败" + std::to_string(counts.failed);
+  if (counts.stopped > 0) line += " 停止" + std::to_string(counts.stopped);
   return text::utf8_to_gbk(line);
 }
 

@@ -24,8 +24,9 @@ enum class RowState { waiting, downloading, completed, skipped, stopped, failed 
 // "等待", "下载中", "已完成", "已跳过", "已停止", or "失败：" and the reason (UTF-8).
 text::Text row_state_text(RowState state, std::string_view reason_utf8 = {});
 
-// The whole run while it goes: "正在下载：3/20 个文件，45%，2.3 MB/s，剩余 0:42". The percent
-// is left out while no size is known, and the time left while nothing is coming in.
+// The whole run while it goes, short enough for the status line's part: "下载 3/20 45%
+// 2.3MB/s 剩0:42" (files done of all, percent, speed, time left). The percent is left out while
+// no size is known, and the time left while nothing is coming in.
 struct RunProgress {
   int files_done = 0;
   int files = 0;
@@ -35,8 +36,8 @@ struct RunProgress {
 };
 text::Text run_progress_line(const RunProgress& progress);
 
-// How the run ended: "下载结束：已保存 18 个，已跳过 1 个，失败 1 个", with "，已停止 N 个"
-// when some were stopped.
+// How the run ended: "下载结束 保存18 跳过1 失败1" (files saved, skipped as complete already,
+// failed), with " 停止N" when some were stopped.
 struct RunCounts {
   int saved = 0;
   int skipped = 0;

@@ -68,13 +68,15 @@ inline constexpr int kDefaultQualityChoice = 5;
 inline constexpr const char* kDefaultFolderName = "Torvane";
 inline constexpr int kTaskColumnCount = 6;
 inline constexpr int kTaskProgressColumn = 3;  // drawn as a bar
+// The columns fill the list but for its vertical scroll bar; a long failure reason shows in
+// full once the user widens the state column.
 inline constexpr std::array<ListColumn, kTaskColumnCount> kTaskColumns{{
-    {"课程名", 150},
+    {"课程名", 128},
     {"清晰度", 60},
-    {"大小", 70},
-    {"进度", 70},
-    {"速度", 70},
-    {"状态", 130},
+    {"大小", 62},
+    {"进度", 66},
+    {"速度", 64},
+    {"状态", 70},
 }};
 
 // 状态条_提示: two parts of 250 pixels.

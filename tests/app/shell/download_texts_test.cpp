@@ -52,16 +52,14 @@ TEST(DownloadTextsTest, RowStatesAndRunLines) {
   RunProgress progress;
   progress.files_done = 3;
   progress.files = 20;
-  EXPECT_EQ(utf8(run_progress_line(progress)), "正在下载：3/20 个文件");
+  EXPECT_EQ(utf8(run_progress_line(progress)), "下载 3/20");
   progress.permille = 456;
   progress.bytes_per_second = 2.3 * 1024 * 1024;
   progress.seconds_left = 42;
-  EXPECT_EQ(utf8(run_progress_line(progress)), "正在下载：3/20 个文件，45%，2.3 MB/s，剩余 0:42");
+  EXPECT_EQ(utf8(run_progress_line(progress)), "下载 3/20 45% 2.3MB/s 剩0:42");
 
-  EXPECT_EQ(utf8(run_summary_line({18, 1, 1, 0})),
-            "下载结束：已保存 18 个，已跳过 1 个，失败 1 个");
-  EXPECT_EQ(utf8(run_summary_line({1, 0, 0, 2})),
-            "下载结束：已保存 1 个，已跳过 0 个，失败 0 个，已停止 2 个");
+  EXPECT_EQ(utf8(run_summary_line({18, 1, 1, 0})), "下载结束 保存18 跳过1 失败1");
+  EXPECT_EQ(utf8(run_summary_line({1, 0, 0, 2})), "下载结束 保存1 跳过0 失败0 停止2");
 }
 
 TEST(DownloadRowsTest, TheRunsPercentCountsUnknownSizesAsTheAverageAndLeavesOutFailures) {

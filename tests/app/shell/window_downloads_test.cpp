@@ -277,14 +277,14 @@ TEST_F(WindowDownloadsTest, TheCheckedRowsAreSavedByteExactUnderTheLessonsNames)
     EXPECT_EQ(row.speed, "");
   }
   EXPECT_EQ(window_.page()[0].name, lesson(0).name);
-  EXPECT_EQ(window_.hint(), "软件提示：下载结束：已保存 2 个，已跳过 0 个，失败 0 个");
+  EXPECT_EQ(window_.hint(), "软件提示：下载结束 保存2 跳过0 失败0");
 
   // The same rows again: both files are complete and skipped.
   download_and_wait();
   ASSERT_EQ(window_.page().size(), 4u);
   EXPECT_EQ(window_.page()[2].state, "已跳过");
   EXPECT_EQ(window_.page()[3].state, "已跳过");
-  EXPECT_EQ(window_.hint(), "软件提示：下载结束：已保存 0 个，已跳过 2 个，失败 0 个");
+  EXPECT_EQ(window_.hint(), "软件提示：下载结束 保存0 跳过2 失败0");
 }
 
 TEST_F(WindowDownloadsTest, TheChosenQualityOrTheNextTheLessonHasIsFetched) {
@@ -336,7 +336,7 @@ TEST_F(WindowDownloadsTest, RowsThatCannotBeSavedFailWithTheirReason) {
   const std::string& failed = window_.page()[1].state;
   EXPECT_EQ(failed.rfind("失败：", 0), 0u) << failed;
   EXPECT_GT(failed.size(), std::string("失败：").size() + 10) << failed;
-  EXPECT_EQ(window_.hint(), "软件提示：下载结束：已保存 0 个，已跳过 0 个，失败 2 个");
+  EXPECT_EQ(window_.hint(), "软件提示：下载结束 保存0 跳过0 失败2");
 }
 
 TEST_F(WindowDownloadsTest, StopKeepsThePartFileAndTheNextStartResumesIt) {
@@ -350,12 +350,12 @@ TEST_F(WindowDownloadsTest, StopKeepsThePartFileAndTheNextStartResumesIt) {
     return !window_.page().empty() && window_.page()[0].permille > 0 &&
            window_.page()[0].state == "下载中";
   }));
-  EXPECT_EQ(window_.hint().rfind("软件提示：正在下载：0/1 个文件", 0), 0u) << window_.hint();
+  EXPECT_EQ(window_.hint().rfind("软件提示：下载 0/1", 0), 0u) << window_.hint();
   downloads_->stop();
   downloads_->wait_idle();
   window_.pump();
   EXPECT_EQ(window_.page()[0].state, "已停止");
-  EXPECT_EQ(window_.hint(), "软件提示：下载结束：已保存 0 个，已跳过 0 个，失败 0 个，已停止 1 个");
+  EXPECT_EQ(window_.hint(), "软件提示：下载结束 保存0 跳过0 失败0 停止1");
   const fs::path course_folder = folder_ / std::string(tools::kDemoCourseId);
   ASSERT_TRUE(saved_file(0, "mp4").empty());
   ASSERT_FALSE(saved_file(0, "part").empty());
@@ -388,7 +388,7 @@ TEST_F(WindowDownloadsTest, AStartWhileARunGoesIsQueuedBehindIt) {
   ASSERT_EQ(window_.page().size(), 2u);
   EXPECT_EQ(window_.page()[0].state, "已完成");
   EXPECT_EQ(window_.page()[1].state, "已完成");
-  EXPECT_EQ(window_.hint(), "软件提示：下载结束：已保存 2 个，已跳过 0 个，失败 0 个");
+  EXPECT_EQ(window_.hint(), "软件提示：下载结束 保存2 跳过0 失败0");
 }
 
 TEST_F(WindowDownloadsTest, NoRowOrNoFolderStartsNothing) {
