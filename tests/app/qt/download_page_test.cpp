@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -126,17 +127,17 @@ TEST_F(DownloadPageTest, QualityChoiceOffersTheSixQualitiesInAddressOrder) {
 
 TEST_F(DownloadPageTest, TaskListHasSixTitledColumnsAndNoChecksOrEditing) {
   const QTableWidget* list = task_list();
-  const struct {
-    const char* title;
-    int width;
-  } columns[] = {{"课程名", 150}, {"清晰度", 60}, {"大小", 70},
-                 {"进度", 70},    {"速度", 70},   {"状态", 130}};
+  const char* const titles[] = {"课程名", "清晰度", "大小", "进度", "速度", "状态"};
   ASSERT_EQ(list->columnCount(), 6);
+  int widths = 0;
   for (int column = 0; column < 6; ++column) {
     SCOPED_TRACE(column);
-    EXPECT_EQ(list->horizontalHeaderItem(column)->text(), utf8(columns[column].title));
-    EXPECT_EQ(list->columnWidth(column), columns[column].width);
+    EXPECT_EQ(list->horizontalHeaderItem(column)->text(), utf8(titles[column]));
+    EXPECT_EQ(list->columnWidth(column), app::window_texts::kTaskColumns[column].width);
+    widths += list->columnWidth(column);
   }
+  // Every column in sight beside the vertical scroll bar: no horizontal scrolling at first.
+  EXPECT_LE(widths, list->contentsRect().width() - list->verticalScrollBar()->sizeHint().width());
   EXPECT_FALSE(list->horizontalHeader()->sectionsClickable());
   EXPECT_FALSE(list->isSortingEnabled());
   EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "app/shell/download_texts.h"
 #include "tests/app/qt/app_test_support.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_video_bytes.h"
@@ -74,9 +75,9 @@ class WindowDownloadRunTest : public ::testing::Test {
   void download_selected() { trigger_action(&window(), "下载选中"); }
 
   // Waits for every run to end and for the window to show how it ended.
-  void wait_for_end(const char* summary) {
+  void wait_for_end(const app::RunCounts& counts) {
     running_->shell().downloads().wait_idle();
-    const text::Text expected = gbk(summary);
+    const text::Text expected = gbk("软件提示：") + app::run_summary_line(counts);
     EXPECT_TRUE(wait_until([&] { return running_->view().status_text(0) == expected; }))
         << running_->view().status_text(0);
   }
@@ -119,7 +120,7 @@ TEST_F(WindowDownloadRunTest, CheckedRowsAreSavedByteExactAtTheChosenQuality) {
   window().download_page().quality_choice->setCurrentIndex(4);  // mp4高清
   download_selected();
   EXPECT_EQ(window().tabs()->currentIndex(), 1);
-  wait_for_end("软件提示：下载结束：已保存 9 个，已跳过 0 个，失败 0 个");
+  wait_for_end({.saved = 9});
 
   const QTableWidget* lessons = window().result_list();
   ASSERT_EQ(task_list()->rowCount(), lessons->rowCount());
@@ -148,7 +149,7 @@ TEST_F(WindowDownloadRunTest, StopKeepsThePartFileAndTheNextStartResumesIt) {
            !task_list()->item(0, 3)->text().isEmpty();
   }));
   window().download_page().stop_button->click();
-  wait_for_end("软件提示：下载结束：已保存 0 个，已跳过 0 个，失败 0 个，已停止 1 个");
+  wait_for_end({.stopped = 1});
   EXPECT_EQ(state(0), utf8("已停止"));
   ASSERT_TRUE(saved_file(0, kind_of_task(0).substr(0, 3)).empty());
   const fs::path part = saved_file(0, "part");
@@ -158,7 +159,7 @@ TEST_F(WindowDownloadRunTest, StopKeepsThePartFileAndTheNextStartResumesIt) {
   EXPECT_LT(kept, kVideoSize);
 
   download_selected();
-  wait_for_end("软件提示：下载结束：已保存 1 个，已跳过 0 个，失败 0 个");
+  wait_for_end({.saved = 1});
   ASSERT_EQ(task_list()->rowCount(), 2);
   EXPECT_EQ(state(1), utf8("已完成"));
   const std::string kind = kind_of_task(1);
@@ -172,7 +173,7 @@ TEST_F(WindowDownloadRunTest, ARowThatCannotBeSavedShowsWhy) {
   std::ofstream(course_folder()) << "a file where the course's folder goes";
   window().result_list()->selectRow(0);
   download_selected();
-  wait_for_end("软件提示：下载结束：已保存 0 个，已跳过 0 个，失败 1 个");
+  wait_for_end({.failed = 1});
   ASSERT_EQ(task_list()->rowCount(), 1);
   const QString failed = state(0);
   EXPECT_TRUE(failed.startsWith(utf8("失败："))) << failed.toStdString();
