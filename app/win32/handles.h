@@ -31,6 +31,14 @@ struct GlobalDeleter {
 };
 using UniqueGlobal = std::unique_ptr<std::remove_pointer_t<HGLOBAL>, GlobalDeleter>;
 
+struct FileDeleter {
+  void operator()(HANDLE file) const {
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
+};
+// A file opened by CreateFileW; hold it only when it is not INVALID_HANDLE_VALUE.
+using UniqueFile = std::unique_ptr<void, FileDeleter>;
+
 // Holds the clipboard open for its scope; `open()` tells whether it could be opened.
 class ClipboardSession {
  public:

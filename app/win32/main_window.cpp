@@ -85,14 +85,21 @@ void MainWindow::create_controls() {
   // 按钮_解析
   parse_button_ = child(0, L"BUTTON", texts::kParseButton, WS_TABSTOP | BS_PUSHBUTTON,
                         texts::kParseButtonBox, kParseButtonId);
-  // 选择夹1, with its one page; the list sits on that page.
+  // 选择夹1, with the result list's page first and current, then the download page.
   tab_ = child(0, WC_TABCONTROLW, "", WS_CLIPSIBLINGS, texts::kTabsBox, kTabId);
-  TCITEMW page{};
-  page.mask = TCIF_TEXT;
-  std::wstring page_title = wide_from_utf8(texts::kTabPage);
-  page.pszText = page_title.data();
-  TabCtrl_InsertItem(tab_, 0, &page);
+  int page_index = 0;
+  for (const char* title : {texts::kTabPage, texts::kDownloadTabPage}) {
+    TCITEMW page{};
+    page.mask = TCIF_TEXT;
+    std::wstring page_title = wide_from_utf8(title);
+    page.pszText = page_title.data();
+    TabCtrl_InsertItem(tab_, page_index++, &page);
+  }
   create_result_list();
+  create_download_page();
+  // Under every control standing on its pages, which it would otherwise draw over; the order
+  // of the others, which Tab follows, stays as they were made.
+  SetWindowPos(tab_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   create_status_bar();
 }
 
@@ -119,6 +126,25 @@ void MainWindow::create_result_list() {
   }
   // Above the tab control, which would otherwise draw its page over the list.
   SetWindowPos(list, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void MainWindow::create_download_page() {
+  const DownloadPage::MakeChild make_child = [this](DWORD ex_style, const wchar_t* window_class,
+                                                    const char* text_utf8, DWORD style,
+                                                    texts::Box on_page, int id) {
+    return child(ex_style, window_class, text_utf8, style,
+                 {texts::kTabsBox.x + on_page.x, texts::kTabsBox.y + on_page.y, on_page.width,
+                  on_page.height},
+                 id);
+  };
+  download_page_ = DownloadPage::build(make_child, kDownloadPageIds, tasks_);
+}
+
+void MainWindow::show_page(int index) {
+  if (index < 0 || index > DownloadPage::kPageIndex) return;
+  TabCtrl_SetCurSel(tab_, index);
+  ShowWindow(list_.hwnd(), index == 0 ? SW_SHOW : SW_HIDE);
+  download_page_.show(index == DownloadPage::kPageIndex);
 }
 
 void MainWindow::create_status_bar() {
@@ -233,6 +259,7 @@ void MainWindow::on_command(WORD id, WORD code) {
     if (commands_.parse) commands_.parse();
     return;
   }
+  if (on_download_page_command(id, code)) return;
   if (id == kAboutCommand) {
     if (commands_.about) commands_.about();
     return;
@@ -243,9 +270,32 @@ void MainWindow::on_command(WORD id, WORD code) {
   }
 }
 
+bool MainWindow::on_download_page_command(WORD id, WORD code) {
+  const auto run = [](const std::function<void()>& command) {
+    if (command) command();
+    return true;
+  };
+  constexpr DownloadPage::Ids kIds = kDownloadPageIds;
+  if (id == kIds.browse_button && code == BN_CLICKED) return run(commands_.browse);
+  if (id == kIds.stop_button && code == BN_CLICKED) return run(commands_.stop);
+  if (id == kIds.open_folder_button && code == BN_CLICKED) return run(commands_.open_folder);
+  if (id == kIds.folder_box && code == EN_CHANGE) return run(commands_.folder_changed);
+  if (id == kIds.quality_choice && code == CBN_SELCHANGE) return run(commands_.quality_changed);
+  return false;
+}
+
 LRESULT MainWindow::on_notify(NMHDR& header) {
   if (header.hwndFrom == list_.hwnd()) {
     if (const std::optional<LRESULT> answer = list_.notify(header)) return *answer;
+  }
+  if (header.hwndFrom == tasks_.hwnd()) {
+    if (const std::optional<LRESULT> answer = progress_cell_.notify(header)) return *answer;
+    if (const std::optional<LRESULT> answer = tasks_.notify(header)) return *answer;
+    return 0;
+  }
+  if (header.hwndFrom == tab_ && header.code == TCN_SELCHANGE) {
+    show_page(TabCtrl_GetCurSel(tab_));
+    return 0;
   }
   if (header.idFrom == kListId && header.code == NM_RCLICK && commands_.list_menu) {
     // The list reports where the click was, in its own client area.

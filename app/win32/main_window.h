@@ -9,8 +9,10 @@
 
 #include "app/shell/window_texts.h"
 #include "app/win32/controls.h"
+#include "app/win32/download_page.h"
 #include "app/win32/handles.h"
 #include "app/win32/report_list.h"
+#include "app/win32/task_progress_cell.h"
 
 namespace torvane::win32 {
 
@@ -22,6 +24,12 @@ struct MainWindowCommands {
   std::function<void(std::size_t index)> list_item;  // an item of list_menu_items() picked
   std::function<void()> about;                       // "关于(&A)" picked
   std::function<void()> closed;                      // the window has been destroyed
+  // The download page's controls.
+  std::function<void()> browse;           // "浏览..." clicked
+  std::function<void()> stop;             // "停止" clicked
+  std::function<void()> open_folder;      // "打开文件夹" clicked
+  std::function<void()> folder_changed;   // the folder box's text changed, by the user or not
+  std::function<void()> quality_changed;  // the user chose a quality
 };
 
 // The main window with its controls and menus in their starting state, hidden until shown. One
@@ -35,6 +43,16 @@ class MainWindow {
   static constexpr int kTabId = 103;
   static constexpr int kListId = 104;
   static constexpr int kStatusBarId = 105;
+  static constexpr DownloadPage::Ids kDownloadPageIds{
+      .folder_label = 106,
+      .folder_box = 107,
+      .browse_button = 108,
+      .quality_label = 109,
+      .quality_choice = 110,
+      .stop_button = 111,
+      .open_folder_button = 112,
+      .task_list = 113,
+  };
   // Menu command IDs: "关于(&A)", and the right-click items from kFirstListItem in table order.
   static constexpr UINT kAboutCommand = 200;
   static constexpr UINT kFirstListItem = 300;
@@ -66,6 +84,13 @@ class MainWindow {
   const ReportList& result_list() const { return list_; }
   StatusBar status_bar() const { return StatusBar(status_bar_); }
   HMENU list_menu() const { return list_menu_.get(); }
+  const DownloadPage& download_page() const { return download_page_; }
+  ReportList& task_list() { return tasks_; }
+  const ReportList& task_list() const { return tasks_; }
+
+  // Makes a page of the tab control the current one and shows its controls alone; the tab's
+  // own clicks come here too.
+  void show_page(int index);
 
   // Pops the right-click menu up with its top-left corner at `at` (screen) and returns the
   // picked item's index in list_menu_items(), or -1 when the menu was dismissed.
@@ -75,10 +100,13 @@ class MainWindow {
   static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
   void on_command(WORD id, WORD code);
+  // The download page's buttons, folder box and quality choice; false for any other control.
+  bool on_download_page_command(WORD id, WORD code);
   LRESULT on_notify(NMHDR& header);
 
   void create_controls();
   void create_result_list();
+  void create_download_page();
   void create_status_bar();
   void create_menus();
   HWND child(DWORD ex_style, const wchar_t* window_class, const char* text_utf8, DWORD style,
@@ -93,6 +121,9 @@ class MainWindow {
   // The rows the list control shows; they outlive the control, which goes with the window in
   // the destructor's body.
   ReportList list_;
+  ReportList tasks_;
+  TaskProgressCell progress_cell_{tasks_, app::window_texts::kTaskProgressColumn};
+  DownloadPage download_page_;
   UniqueMenu list_menu_;  // never attached to the bar, so nothing else destroys it
   MainWindowCommands commands_;
   std::function<void()> destroyed_hook_;

@@ -22,10 +22,11 @@ ReportList::~ReportList() {
   }
 }
 
-void ReportList::attach(HWND list) {
+void ReportList::attach(HWND list, bool check_boxes) {
   list_ = list;
+  check_boxes_ = check_boxes;
   // The check boxes are drawn from the rows here as well as the texts.
-  ListView_SetCallbackMask(list_, LVIS_STATEIMAGEMASK);
+  if (check_boxes_) ListView_SetCallbackMask(list_, LVIS_STATEIMAGEMASK);
   SetWindowSubclass(list_, &ReportList::list_proc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
 }
 
@@ -63,6 +64,18 @@ void ReportList::set_cell(int row, int column, std::wstring_view text) {
 std::wstring ReportList::cell(int row, int column) const {
   if (!has_cell(row, column)) return {};
   return rows_[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)];
+}
+
+int ReportList::row_value(int row) const {
+  return row >= 0 && row < row_count() ? rows_[static_cast<std::size_t>(row)].value : 0;
+}
+
+void ReportList::set_row_value(int row, int value) {
+  if (row < 0 || row >= row_count()) return;
+  Row& changed = rows_[static_cast<std::size_t>(row)];
+  if (changed.value == value) return;
+  changed.value = value;
+  row_changed(row);
 }
 
 int ReportList::check_state(int row) const {
@@ -161,7 +174,7 @@ std::optional<LRESULT> ReportList::notify(NMHDR& header) {
     std::copy_n(text.data(), length, item.pszText);
     item.pszText[length] = L'\0';
   }
-  if ((item.mask & LVIF_STATE) != 0) {
+  if ((item.mask & LVIF_STATE) != 0 && check_boxes_) {
     item.state = (item.state & ~LVIS_STATEIMAGEMASK) |
                  INDEXTOSTATEIMAGEMASK(row.checked ? kChecked : kUnchecked);
     item.stateMask |= LVIS_STATEIMAGEMASK;
@@ -183,6 +196,7 @@ int ReportList::find_row(std::wstring_view prefix, bool partial, int start) cons
 }
 
 bool ReportList::toggle_from_click(LPARAM lparam) {
+  if (!check_boxes_) return false;
   LVHITTESTINFO hit{};
   hit.pt = {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
   const int row = ListView_HitTest(list_, &hit);
@@ -197,6 +211,7 @@ bool ReportList::toggle_from_click(LPARAM lparam) {
 }
 
 bool ReportList::toggle_current_row() {
+  if (!check_boxes_) return false;
   const int row = current_row();
   if (row < 0) return false;
   set_check_state(row, check_state(row) == 0);

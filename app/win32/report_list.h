@@ -24,8 +24,8 @@ class ReportList {
   ReportList& operator=(const ReportList&) = delete;
 
   // Takes over `list`, a report-view list created with the owner-data style, whose parent passes
-  // the list's notifications to `notify`.
-  void attach(HWND list);
+  // the list's notifications to `notify`. Without check boxes, no click or key marks a row.
+  void attach(HWND list, bool check_boxes = true);
   HWND hwnd() const { return list_; }
 
   void add_column(int column, std::wstring_view title, int width);
@@ -45,6 +45,11 @@ class ReportList {
   void select_row(int row);
 
   bool has_cell(int row, int column) const;
+
+  // A number kept with a row for whoever draws it (the task list's progress bar); 0 at first
+  // and for a row that does not exist. Setting it redraws the row as a cell's change does.
+  int row_value(int row) const;
+  void set_row_value(int row, int value);
 
   // While a Batch lives, changes to the rows reach the control once, when the outermost batch
   // ends: one redraw of the changed rows that are in sight, and the new row count. Without one,
@@ -72,6 +77,7 @@ class ReportList {
   struct Row {
     std::vector<std::wstring> cells;
     bool checked = false;
+    int value = 0;
   };
 
   static constexpr UINT kNewRowsInterval = 100;
@@ -92,6 +98,7 @@ class ReportList {
   bool count_stale() const { return shown_rows_ != row_count(); }
 
   HWND list_ = nullptr;
+  bool check_boxes_ = true;
   int column_count_ = 0;
   std::vector<Row> rows_;
   int batch_depth_ = 0;

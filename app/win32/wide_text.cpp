@@ -29,4 +29,14 @@ std::wstring wide_from_utf8(std::string_view utf8) {
   return result;
 }
 
+std::string utf8_from_wide(std::wstring_view wide_text) {
+  if (wide_text.empty()) return {};
+  const int size = static_cast<int>(wide_text.size());
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide_text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string result(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide_text.data(), size, result.data(), length, nullptr, nullptr);
+  return result;
+}
+
 }  // namespace torvane::win32

@@ -13,18 +13,29 @@
 
 namespace torvane::win32 {
 
-WindowShell::WindowShell(HINSTANCE instance, app::ShellState state, course::BuildSettings settings)
+WindowShell::WindowShell(HINSTANCE instance, app::ShellState state, course::BuildSettings settings,
+                         std::wstring settings_file)
     : window_(instance),
       view_(window_),
-      program_(view_, view_, state, std::move(settings),
+      download_view_(window_),
+      program_(view_, view_, download_view_, state, std::move(settings),
                [this](const text::Text& text) { put_on_clipboard(window_.hwnd(), text); }),
+      choices_(std::move(settings_file)),
+      folder_buttons_(window_.hwnd(), window_.download_page()),
       menu_tracker_([this](POINT at) { return window_.track_list_menu(at); }) {
+  // Filled before the commands are set, so filling them stores nothing.
+  choices_.load_into(window_.download_page());
   window_.set_commands({
       .parse = [this] { parse_command(); },
       .list_menu = [this](POINT pointer) { show_list_menu(pointer); },
       .list_item = [this](std::size_t index) { program_.run_list_command(index); },
       .about = [this] { open_about_window(); },
       .closed = {},
+      .browse = [this] { folder_buttons_.browse(); },
+      .stop = [this] { program_.downloads().stop(); },
+      .open_folder = [this] { folder_buttons_.open_folder(); },
+      .folder_changed = [this] { choices_.save_folder(window_.download_page()); },
+      .quality_changed = [this] { choices_.save_quality(window_.download_page()); },
   });
 }
 
@@ -32,6 +43,7 @@ WindowShell::~WindowShell() {
   view_.close();
   wait_for_startup_check();
   wait_for_parse_workers();
+  wait_for_downloads();
 }
 
 void WindowShell::start() {
@@ -56,6 +68,12 @@ void WindowShell::wait_for_startup_check() {
 
 void WindowShell::wait_for_parse_workers() {
   wait_in_window([this] { program_.parse_workers().wait_idle(); });
+}
+
+void WindowShell::wait_for_downloads() {
+  wait_in_window([this] { program_.downloads().wait_idle(); });
+  // What the last refresh posted runs now, not at some later message.
+  run_pending_messages();
 }
 
 void WindowShell::parse_command() {

@@ -7,6 +7,9 @@
 
 #include "app/shell/program_shell.h"
 #include "app/shell/shell_state.h"
+#include "app/win32/download_choices.h"
+#include "app/win32/download_page_view.h"
+#include "app/win32/folder_buttons.h"
 #include "app/win32/main_window.h"
 #include "app/win32/window_view.h"
 #include "course/build_settings.h"
@@ -22,7 +25,9 @@ class WindowShell {
   // index in list_menu_items(), or -1.
   using MenuTracker = std::function<int(POINT at)>;
 
-  WindowShell(HINSTANCE instance, app::ShellState state, course::BuildSettings settings);
+  // The download page's folder and quality are kept in `settings_file` (see DownloadChoices).
+  WindowShell(HINSTANCE instance, app::ShellState state, course::BuildSettings settings,
+              std::wstring settings_file = DownloadChoices::user_settings_file());
   // For tests: stops serving new calls from workers, lets those already waiting finish while the
   // window's messages still run, and joins every thread. The program itself never gets here.
   ~WindowShell();
@@ -35,10 +40,16 @@ class WindowShell {
   MainWindow& window() { return window_; }
   WindowView& view() { return view_; }
   app::ProgramShell& program() { return program_; }
+  DownloadPageView& download_view() { return download_view_; }
+  FolderButtons& folder_buttons() { return folder_buttons_; }
+  const DownloadChoices& download_choices() const { return choices_; }
   // Run the window's messages until the start-up check has returned, or every parse worker
   // has ended.
   void wait_for_startup_check();
   void wait_for_parse_workers();
+  // Runs the window's messages until every download asked for so far has ended, and the
+  // updates they posted have reached the page.
+  void wait_for_downloads();
   // Tests replace the real popup, which would wait for a user.
   void set_menu_tracker(MenuTracker tracker) { menu_tracker_ = std::move(tracker); }
 
@@ -51,7 +62,10 @@ class WindowShell {
 
   MainWindow window_;
   WindowView view_;
+  DownloadPageView download_view_;
   app::ProgramShell program_;
+  DownloadChoices choices_;
+  FolderButtons folder_buttons_;
   MenuTracker menu_tracker_;
 };
 

@@ -101,8 +101,9 @@ void WindowView::run_posted() {
 }
 
 void WindowView::apply(const std::function<void()>& update) {
-  // However many rows one update adds or changes, the list control hears of them once.
-  ReportList::Batch batch(window_.result_list());
+  // However many rows one update adds or changes, each list control hears of them once.
+  const ReportList::Batch results(window_.result_list());
+  const ReportList::Batch tasks(window_.task_list());
   update();
 }
 
