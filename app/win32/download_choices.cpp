@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "app/shell/window_texts.h"
 #include "app/win32/controls.h"
@@ -31,6 +32,17 @@ std::wstring folder_of(const std::wstring& path) {
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
+// A quality's stored index: one or two decimal digits, else -1.
+int choice_number(std::wstring_view text) {
+  if (text.empty() || text.size() > 2) return -1;
+  int number = 0;
+  for (const wchar_t digit : text) {
+    if (digit < L'0' || digit > L'9') return -1;
+    number = number * 10 + (digit - L'0');
+  }
+  return number;
+}
+
 }  // namespace
 
 std::wstring DownloadChoices::user_settings_file() {
@@ -53,7 +65,10 @@ void DownloadChoices::load_into(const DownloadPage& page) const {
     const DWORD length = GetPrivateProfileStringW(kSection, kFolderKey, L"", buffer.data(),
                                                   static_cast<DWORD>(buffer.size()), file_.c_str());
     folder.assign(buffer.data(), length);
-    quality = static_cast<int>(GetPrivateProfileIntW(kSection, kQualityKey, -1, file_.c_str()));
+    const DWORD quality_length =
+        GetPrivateProfileStringW(kSection, kQualityKey, L"", buffer.data(),
+                                 static_cast<DWORD>(buffer.size()), file_.c_str());
+    quality = choice_number(std::wstring_view(buffer.data(), quality_length));
   }
   SetWindowTextW(page.folder_box, (folder.empty() ? default_folder() : folder).c_str());
   const auto count = static_cast<int>(SendMessageW(page.quality_choice, CB_GETCOUNT, 0, 0));

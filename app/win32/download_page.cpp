@@ -16,18 +16,16 @@ namespace texts = app::window_texts;
 
 DownloadPage DownloadPage::build(const MakeChild& make_child, const Ids& ids, ReportList& tasks) {
   DownloadPage page;
-  page.folder_label =
-      make_child(0, L"STATIC", texts::kFolderLabel, SS_LEFT, texts::kFolderLabelBox,
-                 ids.folder_label);
+  page.folder_label = make_child(0, L"STATIC", texts::kFolderLabel, SS_LEFT, texts::kFolderLabelBox,
+                                 ids.folder_label);
   page.folder_box = make_child(WS_EX_CLIENTEDGE, L"EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL,
                                texts::kFolderBoxBox, ids.folder_box);
   page.browse_button = make_child(0, L"BUTTON", texts::kBrowseButton, WS_TABSTOP | BS_PUSHBUTTON,
                                   texts::kBrowseButtonBox, ids.browse_button);
   page.quality_label = make_child(0, L"STATIC", texts::kQualityLabel, SS_LEFT,
                                   texts::kQualityLabelBox, ids.quality_label);
-  page.quality_choice =
-      make_child(0, WC_COMBOBOXW, "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
-                 texts::kQualityChoiceBox, ids.quality_choice);
+  page.quality_choice = make_child(0, WC_COMBOBOXW, "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
+                                   texts::kQualityChoiceBox, ids.quality_choice);
   for (const char* name : texts::kQualityNames) {
     SendMessageW(page.quality_choice, CB_ADDSTRING, 0,
                  reinterpret_cast<LPARAM>(wide_from_utf8(name).c_str()));
@@ -41,8 +39,8 @@ DownloadPage DownloadPage::build(const MakeChild& make_child, const Ids& ids, Re
   // Owner data, as the result list: the list asks the rows in `tasks` for what it draws.
   constexpr DWORD kStyle = WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL |
                            LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
-  page.task_list = make_child(WS_EX_CLIENTEDGE, WC_LISTVIEWW, "", kStyle, texts::kTaskListBox,
-                              ids.task_list);
+  page.task_list =
+      make_child(WS_EX_CLIENTEDGE, WC_LISTVIEWW, "", kStyle, texts::kTaskListBox, ids.task_list);
   constexpr DWORD kExtended = LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES;
   ListView_SetExtendedListViewStyleEx(page.task_list, kExtended, kExtended);
   tasks.attach(page.task_list, /*check_boxes=*/false);

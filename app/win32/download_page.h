@@ -19,9 +19,9 @@ struct DownloadPage {
   static constexpr int kPageIndex = 1;  // second, after the result list's page
 
   // Makes one child control of the main window at a place in the tab control.
-  using MakeChild = std::function<HWND(DWORD ex_style, const wchar_t* window_class,
-                                       const char* text_utf8, DWORD style,
-                                       app::window_texts::Box box_on_page, int id)>;
+  using MakeChild =
+      std::function<HWND(DWORD ex_style, const wchar_t* window_class, const char* text_utf8,
+                         DWORD style, app::window_texts::Box box_on_page, int id)>;
   struct Ids {
     int folder_label;
     int folder_box;

@@ -49,8 +49,7 @@ std::string DownloadPageView::download_folder() {
 }
 
 int DownloadPageView::quality_choice() {
-  const auto choice =
-      SendMessageW(window_.download_page().quality_choice, CB_GETCURSEL, 0, 0);
+  const auto choice = SendMessageW(window_.download_page().quality_choice, CB_GETCURSEL, 0, 0);
   return choice == CB_ERR ? app::window_texts::kDefaultQualityChoice : static_cast<int>(choice);
 }
 

@@ -32,9 +32,9 @@ std::wstring ask_for_folder(HWND owner, const std::wstring& start) {
   dialog->GetOptions(&options);
   dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
   IShellItem* start_item = nullptr;
-  if (!start.empty() && SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr,
-                                                              IID_IShellItem,
-                                                              reinterpret_cast<void**>(&start_item)))) {
+  if (!start.empty() &&
+      SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr, IID_IShellItem,
+                                            reinterpret_cast<void**>(&start_item)))) {
     const ComPointer<IShellItem> folder(start_item);
     dialog->SetFolder(folder.get());
   }

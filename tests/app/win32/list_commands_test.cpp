@@ -19,18 +19,6 @@ namespace {
 
 using win32::MainWindow;
 
-// The command ID of the right-click item with this text.
-UINT item_command(const char* text_utf8) {
-  const auto items = app::list_menu_items();
-  for (std::size_t index = 0; index < items.size(); ++index) {
-    if (std::string(items[index].text_utf8) == text_utf8) {
-      return MainWindow::kFirstListItem + static_cast<UINT>(index);
-    }
-  }
-  ADD_FAILURE() << "no item " << text_utf8;
-  return 0;
-}
-
 // Three rows whose cells say where they stand ("r1c4" ...), row 0 and row 2 checked, row 1
 // selected; row 2 has an empty flv-sd cell (column 3).
 class ListCommandsTest : public ::testing::Test {
@@ -82,7 +70,7 @@ TEST_F(ListCommandsTest, CurrentRowCopiesPutTheCellAndNoHint) {
                {"mp4标清地址", 6}, {"mp4高清地址", 7}, {"mp4超清地址", 8}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.item);
-    running.command(item_command(c.item));
+    running.command(list_item_command(c.item));
     expect_clipboard(cell_text(1, c.column));
     EXPECT_EQ(running.view().status_text(0), gbk("软件提示："));
   }
@@ -90,7 +78,7 @@ TEST_F(ListCommandsTest, CurrentRowCopiesPutTheCellAndNoHint) {
 
 TEST_F(ListCommandsTest, CurrentRowCopyOfAnEmptyCellEmptiesTheClipboardText) {
   running.window().result_list().select_row(2);
-  running.command(item_command("flv标清地址"));
+  running.command(list_item_command("flv标清地址"));
   expect_clipboard("");
 }
 
@@ -106,27 +94,27 @@ TEST_F(ListCommandsTest, ExportsJoinTheCheckedRowsColumnEachAfterALineBreak) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.item);
     running.view().set_status_text(0, "");
-    running.command(item_command(c.item));
+    running.command(list_item_command(c.item));
     expect_clipboard("\r\n" + cell_text(0, c.column) + "\r\n" + cell_text(2, c.column));
     EXPECT_EQ(running.view().status_text(0), gbk("软件提示：下载地址已复制"));
   }
 }
 
 TEST_F(ListCommandsTest, ExportOfAnEmptyCellGivesABareLineBreak) {
-  running.command(item_command("flv标清下载"));
+  running.command(list_item_command("flv标清下载"));
   expect_clipboard("\r\n" + cell_text(0, 3) + "\r\n");
 }
 
 TEST_F(ListCommandsTest, ExportWithNoRowCheckedEmptiesTheClipboardAndStillHints) {
   for (int row = 0; row < 3; ++row) running.view().set_check_state(row, 0);
-  running.command(item_command("flv标清下载"));
+  running.command(list_item_command("flv标清下载"));
   expect_clipboard("");
   EXPECT_EQ(running.view().status_text(0), gbk("软件提示：下载地址已复制"));
 }
 
 TEST_F(ListCommandsTest, CheckAllAlternatesWhateverTheRowsHold) {
   running.check_all_next = true;  // as after the window's start
-  const UINT toggle = item_command("全选/反选");
+  const UINT toggle = list_item_command("全选/反选");
   running.command(toggle);
   EXPECT_EQ(check_states(), (std::vector<int>{1, 1, 1}));
   running.view().set_check_state(1, 0);  // by hand in between
@@ -141,11 +129,11 @@ TEST_F(ListCommandsTest, CheckAllAlternatesWhateverTheRowsHold) {
 TEST_F(ListCommandsTest, CheckAllOnAnEmptyListStillFlipsTheNextTurn) {
   running.check_all_next = true;
   running.view().delete_all_rows();
-  running.command(item_command("全选/反选"));
+  running.command(list_item_command("全选/反选"));
   EXPECT_FALSE(running.check_all_next);
   running.view().append_row("1");
   running.view().set_check_state(0, 1);
-  running.command(item_command("全选/反选"));
+  running.command(list_item_command("全选/反选"));
   EXPECT_EQ(check_states(), (std::vector<int>{0}));
 }
 

@@ -85,15 +85,20 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThemWithTheGuiFont) {
     EXPECT_TRUE(IsWindowVisible(found));
     EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(found, WM_GETFONT, 0, 0)), gui_font);
   }
-  // The tab control has the one page.
-  EXPECT_EQ(TabCtrl_GetItemCount(control(MainWindow::kTabId)), 1);
-  wchar_t title[64] = {};
-  TCITEMW page{};
-  page.mask = TCIF_TEXT;
-  page.pszText = title;
-  page.cchTextMax = 64;
-  TabCtrl_GetItem(control(MainWindow::kTabId), 0, &page);
-  EXPECT_EQ(std::wstring(title), wide("批量解析"));
+  // The tab control has the result list's page first and current, then the download page.
+  HWND tabs = control(MainWindow::kTabId);
+  ASSERT_EQ(TabCtrl_GetItemCount(tabs), 2);
+  EXPECT_EQ(TabCtrl_GetCurSel(tabs), 0);
+  const char* titles[] = {"批量解析", "下载"};
+  for (int index = 0; index < 2; ++index) {
+    wchar_t title[64] = {};
+    TCITEMW page{};
+    page.mask = TCIF_TEXT;
+    page.pszText = title;
+    page.cchTextMax = 64;
+    TabCtrl_GetItem(tabs, index, &page);
+    EXPECT_EQ(std::wstring(title), wide(titles[index]));
+  }
 }
 
 // Placed from the tab control's corner, the list still stands wholly on the page, below the
@@ -164,15 +169,16 @@ TEST_F(MainWindowTest, MenuBarShowsMenuWithAboutOnly) {
   EXPECT_EQ(GetMenuState(menu, 0, MF_BYPOSITION) & (MF_GRAYED | MF_CHECKED | MF_SEPARATOR), 0u);
 }
 
-TEST_F(MainWindowTest, ListMenuHoldsFourItemsAndTwoSubmenusOfSix) {
+TEST_F(MainWindowTest, ListMenuHoldsFiveItemsAndTwoSubmenusOfSix) {
   HMENU menu = running.window().list_menu();
-  ASSERT_EQ(GetMenuItemCount(menu), 4);
-  const char* top[] = {"复制课程名", "复制下载地址", "导出下载列表", "全选/反选"};
-  for (int position = 0; position < 4; ++position) {
+  ASSERT_EQ(GetMenuItemCount(menu), 5);
+  const char* top[] = {"复制课程名", "复制下载地址", "导出下载列表", "全选/反选", "下载选中"};
+  for (int position = 0; position < 5; ++position) {
     EXPECT_EQ(menu_text(menu, position), wide(top[position]));
   }
   EXPECT_EQ(GetSubMenu(menu, 0), nullptr);
   EXPECT_EQ(GetSubMenu(menu, 3), nullptr);
+  EXPECT_EQ(GetSubMenu(menu, 4), nullptr);
   // Every item carries the command of its place in the shared table, in table order.
   const auto items = app::list_menu_items();
   std::vector<UINT> ids = {GetMenuItemID(menu, 0)};
@@ -187,6 +193,7 @@ TEST_F(MainWindowTest, ListMenuHoldsFourItemsAndTwoSubmenusOfSix) {
     }
   }
   ids.push_back(GetMenuItemID(menu, 3));
+  ids.push_back(GetMenuItemID(menu, 4));
   ASSERT_EQ(ids.size(), items.size());
   for (std::size_t index = 0; index < ids.size(); ++index) {
     EXPECT_EQ(ids[index], MainWindow::kFirstListItem + index);

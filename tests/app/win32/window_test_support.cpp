@@ -3,8 +3,12 @@
 
 #include <commctrl.h>
 
-#include <cstring>
+#include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
+#include "app/shell/list_menu_items.h"
 #include "app/win32/message_loop.h"
 #include "app/win32/wide_text.h"
 #include "text/codepage.h"
@@ -35,19 +39,45 @@ std::wstring wide(const char* utf8_text) { return win32::wide_from_utf8(utf8_tex
 
 text::Text gbk(const char* utf8_text) { return text::utf8_to_gbk(utf8_text); }
 
-TestShell::TestShell(course::BuildSettings settings) {
+ScratchFolder::ScratchFolder() {
+  static int made = 0;
+  path_ = std::filesystem::temp_directory_path() /
+          ("torvane-win32-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(++made));
+  std::filesystem::create_directories(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+TestShell::TestShell(course::BuildSettings settings, std::wstring settings_file)
+    : settings_file_(settings_file.empty() ? (scratch_.path() / "torvane.ini").wstring()
+                                           : std::move(settings_file)) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES |
                                                      ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   shell_ = std::make_unique<win32::WindowShell>(
       GetModuleHandleW(nullptr), app::ShellState{software_info, course_id, check_all_next},
-      std::move(settings));
+      std::move(settings), settings_file_);
 }
 
 TestShell::~TestShell() { shell_.reset(); }
 
 void TestShell::command(UINT id) {
   SendMessageW(window().hwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+}
+
+UINT list_item_command(const char* text_utf8) {
+  const auto items = app::list_menu_items();
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    if (std::string(items[index].text_utf8) == text_utf8) {
+      return win32::MainWindow::kFirstListItem + static_cast<UINT>(index);
+    }
+  }
+  ADD_FAILURE() << "no item " << text_utf8;
+  return 0;
 }
 
 bool wait_until(const std::function<bool()>& done, DWORD timeout_ms) {

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,17 +19,35 @@ std::wstring wide(const char* utf8_text);
 // GBK text of a UTF-8 literal, as the core reads and writes it.
 text::Text gbk(const char* utf8_text);
 
+// A fresh folder under the temporary folder, removed with everything in it at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 // A window shell made on the test's thread, which is then the window's thread, with its own
 // copy of the program's shared state. Not started: tests that need the start-up check call
 // `shell().start()` themselves.
 class TestShell {
  public:
-  explicit TestShell(course::BuildSettings settings = {"http://127.0.0.1:9/", "127.0.0.1:9"});
+  // The download page's choices are kept in `settings_file`; by default a file of its own that
+  // goes with the shell, so no test reads or writes the user's.
+  explicit TestShell(course::BuildSettings settings = {"http://127.0.0.1:9/", "127.0.0.1:9"},
+                     std::wstring settings_file = {});
   ~TestShell();
 
   win32::WindowShell& shell() { return *shell_; }
   win32::MainWindow& window() { return shell_->window(); }
   win32::WindowView& view() { return shell_->view(); }
+  const std::wstring& settings_file() const { return settings_file_; }
 
   // Sends the command of a menu item or control to the main window, as a click would.
   void command(UINT id);
@@ -38,8 +57,13 @@ class TestShell {
   bool check_all_next = false;
 
  private:
+  ScratchFolder scratch_;
+  std::wstring settings_file_;
   std::unique_ptr<win32::WindowShell> shell_;
 };
+
+// The command ID of the right-click item with this text (a failure when there is none).
+UINT list_item_command(const char* text_utf8);
 
 // Runs the window's messages until `done` holds or `timeout_ms` passes; true when it held.
 bool wait_until(const std::function<bool()>& done, DWORD timeout_ms = 20000);
