@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Writes a picture of the Win32 main window with a resolved demo course: it serves the demo
 // platform in-process, pastes a course address, waits for the parse to finish and copies the
-// window's pixels from the screen into a PNG file through GDI+.
+// window's pixels from the screen into a PNG file through GDI+. A second file, when named, gets
+// the download page with the course half downloaded.
 #include <windows.h>
 // GDI+'s headers use the min and max of windows.h.
 #include <algorithm>
@@ -10,16 +11,21 @@ using std::min;
 #include <commctrl.h>
 #include <gdiplus.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/shell/download_rows.h"
+#include "app/shell/download_texts.h"
 #include "app/win32/controls.h"
 #include "app/win32/handles.h"
 #include "app/win32/message_loop.h"
 #include "app/win32/wide_text.h"
 #include "app/win32/window_shell.h"
+#include "text/codepage.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
 
@@ -66,11 +72,67 @@ bool save_window(HWND window, const std::wstring& path) {
   return picture.Save(path.c_str(), &encoder, nullptr) == Gdiplus::Ok;
 }
 
+// Draws the window completely, lets it settle, and saves its pixels.
+bool save_when_drawn(HWND window, const char* path) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  const ULONGLONG settle = GetTickCount64() + 1500;
+  wait_until([&] { return GetTickCount64() >= settle; });
+  if (save_window(window, torvane::win32::wide_from_utf8(path))) return true;
+  std::fprintf(stderr, "screenshot: cannot write %s\n", path);
+  return false;
+}
+
+// Every lesson of the result list as a task at mp4超清: the first ones saved, the next one half
+// fetched, the rest waiting, as a run stands some seconds after "下载选中".
+void fill_half_downloaded(torvane::win32::WindowShell& shell) {
+  namespace app = torvane::app;
+  constexpr int kDone = 4;
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  const std::uint64_t sizes[] = {18 * kMiB, 23 * kMiB, 15 * kMiB, 26 * kMiB, 21 * kMiB};
+  constexpr double kSpeed = 3.2 * kMiB;
+  SetWindowTextW(shell.window().download_page().folder_box,
+                 LR"(C:\Users\student\Downloads\Torvane)");
+  const int rows = shell.view().row_count();
+  std::vector<app::DownloadRowTexts> tasks;
+  for (int row = 0; row < rows; ++row) {
+    tasks.push_back({shell.view().cell(row, 1), torvane::text::utf8_to_gbk("mp4超清")});
+  }
+  app::DownloadView& page = shell.download_view();
+  const int first = page.add_download_rows(tasks);
+  for (int row = 0; row < rows; ++row) {
+    app::RowStatus status;
+    if (row < kDone) {
+      status.state = app::RowState::completed;
+      status.size = status.done = sizes[row];
+    } else if (row == kDone) {
+      status.state = app::RowState::downloading;
+      status.size = sizes[row];
+      status.done = status.size / 2;
+      status.speed = kSpeed;
+    }
+    page.set_row_progress(first + row, app::row_progress(status));
+    page.set_row_state(first + row, app::row_state_text(status.state));
+  }
+  app::RunProgress run;
+  run.files_done = kDone;
+  run.files = rows;
+  run.permille = 520;
+  run.bytes_per_second = kSpeed;
+  run.seconds_left = 27;
+  torvane::course::show_hint(shell.view(), app::run_progress_line(run));
+  page.show_download_page();
+  // New rows reach the list on a timer.
+  wait_until([&] {
+    return ListView_GetItemCount(shell.window().task_list().hwnd()) ==
+           shell.window().task_list().row_count();
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s OUTPUT.png [DOWNLOAD_PAGE.png]\n", argv[0]);
     return 2;
   }
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES |
@@ -91,9 +153,15 @@ int main(int argc, char** argv) {
   torvane::course::SoftwareInfo software_info;
   torvane::text::Text course_id;
   bool check_all_next = false;
+  // The window remembers the download page's choices; the picture neither reads nor changes
+  // the user's.
+  const std::filesystem::path settings_file =
+      std::filesystem::temp_directory_path() /
+      ("torvane-screenshot-" + std::to_string(GetCurrentProcessId()) + ".ini");
   auto shell = std::make_unique<torvane::win32::WindowShell>(
       GetModuleHandleW(nullptr), torvane::app::ShellState{software_info, course_id, check_all_next},
-      torvane::course::BuildSettings{platform.announcement_url(), platform.platform_host()});
+      torvane::course::BuildSettings{platform.announcement_url(), platform.platform_host()},
+      settings_file.wstring());
   torvane::win32::MainWindow& window = shell->window();
   shell->start();
   if (!wait_until([&] { return IsWindowEnabled(window.address_box()) != FALSE; })) {
@@ -120,16 +188,16 @@ int main(int argc, char** argv) {
   list.select_row(1);
   SetForegroundWindow(window.hwnd());
   SetFocus(list.hwnd());
-  // Let the window draw itself completely before its pixels are read.
-  RedrawWindow(window.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  const ULONGLONG settle = GetTickCount64() + 1500;
-  wait_until([&] { return GetTickCount64() >= settle; });
-  const bool saved = save_window(window.hwnd(), torvane::win32::wide_from_utf8(argv[1]));
-  shell.reset();
-  Gdiplus::GdiplusShutdown(token);
-  if (!saved) {
-    std::fprintf(stderr, "screenshot: cannot write %s\n", argv[1]);
-    return 1;
+  bool saved = save_when_drawn(window.hwnd(), argv[1]);
+  if (saved && argc == 3) {
+    fill_half_downloaded(*shell);
+    SetFocus(window.task_list().hwnd());
+    saved = save_when_drawn(window.hwnd(), argv[2]);
   }
+  shell.reset();
+  std::error_code ignored;
+  std::filesystem::remove(settings_file, ignored);
+  Gdiplus::GdiplusShutdown(token);
+  if (!saved) return 1;
   return 0;
 }
