@@ -4,10 +4,14 @@
 #include <windows.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "app/win32/wide_text.h"
+#include "tests/app/win32/window_test_support.h"
 #include "tests/support/stalled_platform.h"
+#include "tools/demo_courses.h"
+#include "tools/demo_platform.h"
 
 namespace torvane::testing {
 namespace {
@@ -94,6 +98,41 @@ TEST_P(ExitWhileWaitingTest, ClosingTheWindowEndsTheProcessAtOnceWithCodeZero) {
 
 INSTANTIATE_TEST_SUITE_P(Waits, ExitWhileWaitingTest, ::testing::ValuesIn(kExitCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ExitWhileDownloadingTest, ClosingTheWindowEndsTheProcessAtOnceAndKeepsThePartFile) {
+  constexpr std::uint64_t kVideoSize = 1024 * 1024;
+  tools::DemoPlatformOptions options;
+  options.video_size = kVideoSize;
+  options.rate = 64 * 1024;  // sixteen seconds for the file
+  tools::DemoPlatform platform(std::move(options));
+  ASSERT_TRUE(platform.listening()) << platform.error();
+  ScratchFolder folder;
+
+  const std::string command = std::string("\"") + TORVANE_EXIT_PROBE + "\" " +
+                              platform.announcement_url() + " " + platform.platform_host() + " " +
+                              platform.course_page_url(tools::kDemoCourseId) + " \"" +
+                              folder.path().string() + "\"";
+  Child program(win32::wide_from_utf8(command));
+  ASSERT_TRUE(program.started());
+  const std::string output = program.read_until("closing");
+  ASSERT_NE(output.find("closing"), std::string::npos) << output;
+  const auto closed_at = std::chrono::steady_clock::now();
+  const bool ended = program.ended_within(2000);
+  const auto elapsed = std::chrono::steady_clock::now() - closed_at;
+  ASSERT_TRUE(ended) << "still running 2 s after its window closed";
+  EXPECT_EQ(program.exit_code(), 0u);
+  EXPECT_LT(elapsed, 2s);
+
+  // What had arrived stays in the ".part" file, for the next start to resume.
+  int parts = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+    if (entry.path().extension() != ".part") continue;
+    ++parts;
+    EXPECT_GT(entry.file_size(), 0u);
+    EXPECT_LT(entry.file_size(), kVideoSize);
+  }
+  EXPECT_EQ(parts, 1);
+}
 
 }  // namespace
 }  // namespace torvane::testing
