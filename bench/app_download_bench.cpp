@@ -25,6 +25,7 @@
 
 #include "app/qt/app_shell.h"
 #include "app/qt/pending_events_hook.h"
+#include "bench/download_rounds.h"
 #include "bench/median.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
@@ -34,12 +35,6 @@ namespace {
 using torvane::app::AppShell;
 
 constexpr int kFiles = 20;
-
-struct Options {
-  int video_mib = 128;
-  int rounds = 3;
-  int jobs = 0;  // 0: the window's own setting
-};
 
 struct Round {
   double seconds = 0;
@@ -74,40 +69,13 @@ bool hint_ends_with(AppShell& shell, const char* utf8) {
   return shell.window().status_part(0)->text().contains(QString::fromUtf8(utf8));
 }
 
-std::uintmax_t bytes_under(const std::filesystem::path& folder) {
-  std::uintmax_t total = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) total += entry.file_size();
-  }
-  return total;
-}
-
-int count_under(const std::filesystem::path& folder, std::string_view extension) {
-  int count = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file() && entry.path().extension() == extension) ++count;
-  }
-  return count;
-}
-
-Options read_options(int argc, char** argv) {
-  Options options;
-  for (int index = 1; index + 1 < argc; index += 2) {
-    const std::string_view name = argv[index];
-    const int value = std::atoi(argv[index + 1]);
-    if (name == "--video-mib") options.video_mib = std::max(1, value);
-    if (name == "--rounds") options.rounds = std::max(1, value);
-    if (name == "--jobs") options.jobs = std::max(0, value);
-  }
-  return options;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   torvane::app::install_pending_events_hook();
-  const Options options = read_options(argc, argv);
+  const torvane::bench::DownloadRoundOptions options =
+      torvane::bench::read_download_round_options(argc, argv, {.video_mib = 128});
   // The window remembers its download folder; the benchmark leaves the user's settings alone.
   const QTemporaryDir settings_folder;
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_folder.path());
@@ -155,8 +123,9 @@ int main(int argc, char** argv) {
     shell.window().list_actions().back()->trigger();  // "下载选中"
     Round result = run_until([&] { return hint_ends_with(shell, "下载结束"); });
     shell.downloads().wait_idle();
-    result.bytes = bytes_under(folder);
-    const int saved = count_under(folder, ".mp4") + count_under(folder, ".flv");
+    result.bytes = torvane::bench::bytes_under(folder);
+    const int saved =
+        torvane::bench::count_under(folder, ".mp4") + torvane::bench::count_under(folder, ".flv");
     if (saved != kFiles) status = 1;
     gaps.push_back(result.longest_gap_ms);
     std::printf("round %d: %d files, %.1f MiB in %.2f s (%.0f MiB/s), longest tick gap %.1f ms\n",

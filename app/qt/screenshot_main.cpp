@@ -13,18 +13,13 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
-#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "app/qt/app_shell.h"
 #include "app/qt/pending_events_hook.h"
-#include "app/qt/qt_text.h"
-#include "app/shell/download_rows.h"
-#include "app/shell/download_texts.h"
-#include "course/main_view.h"
+#include "app/shell/half_downloaded_scene.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
 
@@ -45,47 +40,6 @@ bool save(QWidget& window, const char* path) {
   if (window.grab().save(QString::fromLocal8Bit(path), "PNG")) return true;
   std::fprintf(stderr, "screenshot: cannot write %s\n", path);
   return false;
-}
-
-// Every lesson of the result list as a task at mp4超清: the first ones saved, the next one half
-// fetched, the rest waiting, as a run stands some seconds after "下载选中".
-void fill_half_downloaded(torvane::app::AppShell& shell) {
-  namespace app = torvane::app;
-  constexpr int kDone = 4;
-  constexpr std::uint64_t kMiB = 1024 * 1024;
-  const std::uint64_t sizes[] = {18 * kMiB, 23 * kMiB, 15 * kMiB, 26 * kMiB, 21 * kMiB};
-  constexpr double kSpeed = 3.2 * kMiB;
-  shell.window().download_page().folder_box->setText(
-      QStringLiteral("/home/student/Downloads/Torvane"));
-  const int rows = shell.view().row_count();
-  std::vector<app::DownloadRowTexts> tasks;
-  for (int row = 0; row < rows; ++row) {
-    tasks.push_back({shell.view().cell(row, 1), app::to_text(QStringLiteral("mp4超清"))});
-  }
-  app::DownloadView& page = shell.download_view();
-  const int first = page.add_download_rows(tasks);
-  for (int row = 0; row < rows; ++row) {
-    app::RowStatus status;
-    if (row < kDone) {
-      status.state = app::RowState::completed;
-      status.size = status.done = sizes[row];
-    } else if (row == kDone) {
-      status.state = app::RowState::downloading;
-      status.size = sizes[row];
-      status.done = status.size / 2;
-      status.speed = kSpeed;
-    }
-    page.set_row_progress(first + row, app::row_progress(status));
-    page.set_row_state(first + row, app::row_state_text(status.state));
-  }
-  app::RunProgress run;
-  run.files_done = kDone;
-  run.files = rows;
-  run.permille = 520;
-  run.bytes_per_second = kSpeed;
-  run.seconds_left = 27;
-  torvane::course::show_hint(shell.view(), app::run_progress_line(run));
-  page.show_download_page();
 }
 
 }  // namespace
@@ -140,7 +94,8 @@ int main(int argc, char** argv) {
   }
   if (!save(window, argv[1])) return 1;
   if (argc == 3) {
-    fill_half_downloaded(*shell);
+    window.download_page().folder_box->setText(QStringLiteral("/home/student/Downloads/Torvane"));
+    torvane::app::show_half_downloaded_scene(shell->view(), shell->download_view(), shell->view());
     if (!save(window, argv[2])) return 1;
   }
   shell.reset();

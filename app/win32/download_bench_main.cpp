@@ -19,6 +19,7 @@
 #include "app/win32/message_loop.h"
 #include "app/win32/wide_text.h"
 #include "app/win32/window_shell.h"
+#include "bench/download_rounds.h"
 #include "bench/median.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
@@ -31,12 +32,6 @@ using torvane::win32::MainWindow;
 
 constexpr int kFiles = 20;
 constexpr std::size_t kDownloadSelectedItem = 14;  // the list menu's last item
-
-struct Options {
-  int video_mib = 64;
-  int rounds = 3;
-  int jobs = 0;  // 0: the window's own setting
-};
 
 struct Round {
   double seconds = 0;
@@ -86,38 +81,11 @@ bool hint_contains(MainWindow& window, const char* utf8) {
          std::wstring::npos;
 }
 
-std::uintmax_t bytes_under(const fs::path& folder) {
-  std::uintmax_t total = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) total += entry.file_size();
-  }
-  return total;
-}
-
-int count_under(const fs::path& folder, std::string_view extension) {
-  int count = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file() && entry.path().extension() == extension) ++count;
-  }
-  return count;
-}
-
-Options read_options(int argc, char** argv) {
-  Options options;
-  for (int index = 1; index + 1 < argc; index += 2) {
-    const std::string_view name = argv[index];
-    const int value = std::atoi(argv[index + 1]);
-    if (name == "--video-mib") options.video_mib = std::max(1, value);
-    if (name == "--rounds") options.rounds = std::max(1, value);
-    if (name == "--jobs") options.jobs = std::max(0, value);
-  }
-  return options;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = read_options(argc, argv);
+  const torvane::bench::DownloadRoundOptions options =
+      torvane::bench::read_download_round_options(argc, argv, {.video_mib = 64});
   torvane::win32::install_pending_events_hook();
   torvane::tools::DemoPlatformOptions platform_options;
   platform_options.video_size = static_cast<std::uint64_t>(options.video_mib) * 1024 * 1024;
@@ -167,8 +135,9 @@ int main(int argc, char** argv) {
     shell.program().run_list_command(kDownloadSelectedItem);  // "下载选中"
     Round result = run_until([&] { return hint_contains(window, "下载结束"); });
     shell.wait_for_downloads();
-    result.bytes = bytes_under(folder);
-    const int saved = count_under(folder, ".mp4") + count_under(folder, ".flv");
+    result.bytes = torvane::bench::bytes_under(folder);
+    const int saved =
+        torvane::bench::count_under(folder, ".mp4") + torvane::bench::count_under(folder, ".flv");
     if (saved != kFiles) status = 1;
     gaps.push_back(result.longest_gap_ms);
     std::printf(

@@ -11,21 +11,18 @@ using std::min;
 #include <commctrl.h>
 #include <gdiplus.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/shell/download_rows.h"
-#include "app/shell/download_texts.h"
+#include "app/shell/half_downloaded_scene.h"
 #include "app/win32/controls.h"
 #include "app/win32/handles.h"
 #include "app/win32/message_loop.h"
 #include "app/win32/wide_text.h"
 #include "app/win32/window_shell.h"
-#include "text/codepage.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
 
@@ -80,52 +77,6 @@ bool save_when_drawn(HWND window, const char* path) {
   if (save_window(window, torvane::win32::wide_from_utf8(path))) return true;
   std::fprintf(stderr, "screenshot: cannot write %s\n", path);
   return false;
-}
-
-// Every lesson of the result list as a task at mp4超清: the first ones saved, the next one half
-// fetched, the rest waiting, as a run stands some seconds after "下载选中".
-void fill_half_downloaded(torvane::win32::WindowShell& shell) {
-  namespace app = torvane::app;
-  constexpr int kDone = 4;
-  constexpr std::uint64_t kMiB = 1024 * 1024;
-  const std::uint64_t sizes[] = {18 * kMiB, 23 * kMiB, 15 * kMiB, 26 * kMiB, 21 * kMiB};
-  constexpr double kSpeed = 3.2 * kMiB;
-  SetWindowTextW(shell.window().download_page().folder_box,
-                 LR"(C:\Users\student\Downloads\Torvane)");
-  const int rows = shell.view().row_count();
-  std::vector<app::DownloadRowTexts> tasks;
-  for (int row = 0; row < rows; ++row) {
-    tasks.push_back({shell.view().cell(row, 1), torvane::text::utf8_to_gbk("mp4超清")});
-  }
-  app::DownloadView& page = shell.download_view();
-  const int first = page.add_download_rows(tasks);
-  for (int row = 0; row < rows; ++row) {
-    app::RowStatus status;
-    if (row < kDone) {
-      status.state = app::RowState::completed;
-      status.size = status.done = sizes[row];
-    } else if (row == kDone) {
-      status.state = app::RowState::downloading;
-      status.size = sizes[row];
-      status.done = status.size / 2;
-      status.speed = kSpeed;
-    }
-    page.set_row_progress(first + row, app::row_progress(status));
-    page.set_row_state(first + row, app::row_state_text(status.state));
-  }
-  app::RunProgress run;
-  run.files_done = kDone;
-  run.files = rows;
-  run.permille = 520;
-  run.bytes_per_second = kSpeed;
-  run.seconds_left = 27;
-  torvane::course::show_hint(shell.view(), app::run_progress_line(run));
-  page.show_download_page();
-  // New rows reach the list on a timer.
-  wait_until([&] {
-    return ListView_GetItemCount(shell.window().task_list().hwnd()) ==
-           shell.window().task_list().row_count();
-  });
 }
 
 }  // namespace
@@ -190,7 +141,12 @@ int main(int argc, char** argv) {
   SetFocus(list.hwnd());
   bool saved = save_when_drawn(window.hwnd(), argv[1]);
   if (saved && argc == 3) {
-    fill_half_downloaded(*shell);
+    SetWindowTextW(window.download_page().folder_box, LR"(C:\Users\student\Downloads\Torvane)");
+    torvane::app::show_half_downloaded_scene(shell->view(), shell->download_view(), shell->view());
+    // New rows reach the list on a timer.
+    wait_until([&] {
+      return ListView_GetItemCount(window.task_list().hwnd()) == window.task_list().row_count();
+    });
     SetFocus(window.task_list().hwnd());
     saved = save_when_drawn(window.hwnd(), argv[2]);
   }

@@ -18,6 +18,7 @@
 
 #include "app/shell/download_texts.h"
 #include "tests/app/qt/app_test_support.h"
+#include "tests/support/saved_lessons.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_video_bytes.h"
 
@@ -28,18 +29,6 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t kVideoSize = 96 * 1024;
 constexpr int kStateColumn = 5;
-
-// The file name stem the platform serves for each entry of the quality choice.
-const std::map<QString, std::string> kKindOfQuality{
-    {QStringLiteral("flv标清"), "flv-hd"},  {QStringLiteral("flv高清"), "flv-sd"},
-    {QStringLiteral("flv超清"), "flv-shd"}, {QStringLiteral("mp4标清"), "mp4-hd"},
-    {QStringLiteral("mp4高清"), "mp4-sd"},  {QStringLiteral("mp4超清"), "mp4-shd"},
-};
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // A window with the demo course resolved, its download folder a fresh one.
 class WindowDownloadRunTest : public ::testing::Test {
@@ -82,26 +71,16 @@ class WindowDownloadRunTest : public ::testing::Test {
         << running_->view().status_text(0);
   }
 
-  // The saved file of a result list row: "NN name.ext" in the course's folder.
   fs::path saved_file(int row, const std::string& extension) const {
-    char number[16];
-    std::snprintf(number, sizeof number, "%02d ", row + 1);
-    if (!fs::is_directory(course_folder())) return {};
-    for (const auto& entry : fs::directory_iterator(course_folder())) {
-      if (entry.path().filename().string().rfind(number, 0) == 0 &&
-          entry.path().extension() == "." + extension) {
-        return entry.path();
-      }
-    }
-    return {};
+    return saved_lesson_file(course_folder(), row, extension);
   }
 
   // The platform's kind of the video a task list row fetches, by its quality column.
   std::string kind_of_task(int task) {
-    const QString quality = task_list()->item(task, 1)->text();
-    const auto kind = kKindOfQuality.find(quality);
-    EXPECT_NE(kind, kKindOfQuality.end()) << quality.toStdString();
-    return kind != kKindOfQuality.end() ? kind->second : std::string();
+    const std::string quality = task_list()->item(task, 1)->text().toStdString();
+    const std::string kind = video_kind_of_quality(quality);
+    EXPECT_FALSE(kind.empty()) << quality;
+    return kind;
   }
 
   std::string video_bytes(int row, const std::string& kind) {
@@ -134,7 +113,7 @@ TEST_F(WindowDownloadRunTest, CheckedRowsAreSavedByteExactAtTheChosenQuality) {
     const std::string kind = kind_of_task(row);
     const fs::path file = saved_file(row, kind.substr(0, 3));
     ASSERT_FALSE(file.empty());
-    EXPECT_TRUE(read(file) == video_bytes(row, kind)) << "bytes differ";
+    EXPECT_TRUE(file_bytes(file) == video_bytes(row, kind)) << "bytes differ";
   }
 }
 
@@ -163,7 +142,8 @@ TEST_F(WindowDownloadRunTest, StopKeepsThePartFileAndTheNextStartResumesIt) {
   ASSERT_EQ(task_list()->rowCount(), 2);
   EXPECT_EQ(state(1), utf8("已完成"));
   const std::string kind = kind_of_task(1);
-  EXPECT_TRUE(read(saved_file(0, kind.substr(0, 3))) == video_bytes(0, kind)) << "bytes differ";
+  EXPECT_TRUE(file_bytes(saved_file(0, kind.substr(0, 3))) == video_bytes(0, kind))
+      << "bytes differ";
   EXPECT_TRUE(saved_file(0, "part").empty());
 }
 

@@ -3,27 +3,29 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "tests/app/qt/app_test_support.h"
 #include "tests/support/stalled_platform.h"
+#include "tools/demo_courses.h"
+#include "tools/demo_platform.h"
 
 namespace torvane::testing {
 namespace {
 
-class ExitWhileWaitingTest : public ::testing::TestWithParam<ExitCase> {};
-
-TEST_P(ExitWhileWaitingTest, ClosingTheWindowEndsTheProcessAtOnceWithCodeZero) {
-  StalledPlatform platform(GetParam());
-  ASSERT_TRUE(platform.listening());
-
+// Runs the exit probe with `arguments` until it says it closes its window; then expects the
+// process to end within 2 s with code 0.
+void expect_probe_ends_once_closed(const QStringList& arguments,
+                                   const QProcessEnvironment& environment,
+                                   const std::function<void()>& once_closing = {}) {
   QProcess program;
   program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  QStringList arguments;
-  for (const std::string& argument : platform.probe_arguments()) {
-    arguments << QString::fromStdString(argument);
-  }
+  program.setProcessEnvironment(environment);
   program.start(QStringLiteral(TORVANE_EXIT_PROBE), arguments);
   ASSERT_TRUE(program.waitForStarted(10000));
 
@@ -38,9 +40,7 @@ TEST_P(ExitWhileWaitingTest, ClosingTheWindowEndsTheProcessAtOnceWithCodeZero) {
   ASSERT_TRUE(output.contains("closing")) << output.constData();
   QElapsedTimer since_close;
   since_close.start();
-  // The request the program waits on has reached the server and gets no answer.
-  const std::string waited_on = platform.last_request();
-  EXPECT_EQ(waited_on.rfind(platform.waited_on_method(), 0), 0u) << waited_on;
+  if (once_closing) once_closing();
 
   const bool ended = program.waitForFinished(2000);
   const qint64 elapsed = since_close.elapsed();
@@ -54,8 +54,57 @@ TEST_P(ExitWhileWaitingTest, ClosingTheWindowEndsTheProcessAtOnceWithCodeZero) {
   EXPECT_LT(elapsed, 2000);
 }
 
+class ExitWhileWaitingTest : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ExitWhileWaitingTest, ClosingTheWindowEndsTheProcessAtOnceWithCodeZero) {
+  StalledPlatform platform(GetParam());
+  ASSERT_TRUE(platform.listening());
+
+  QStringList arguments;
+  for (const std::string& argument : platform.probe_arguments()) {
+    arguments << QString::fromStdString(argument);
+  }
+  expect_probe_ends_once_closed(arguments, QProcessEnvironment::systemEnvironment(), [&] {
+    // The request the program waits on has reached the server and gets no answer.
+    const std::string waited_on = platform.last_request();
+    EXPECT_EQ(waited_on.rfind(platform.waited_on_method(), 0), 0u) << waited_on;
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(Waits, ExitWhileWaitingTest, ::testing::ValuesIn(kExitCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ExitWhileDownloadingTest, ClosingTheWindowEndsTheProcessAtOnceAndKeepsThePartFile) {
+  constexpr std::uint64_t kVideoSize = 1024 * 1024;
+  tools::DemoPlatformOptions options;
+  options.video_size = kVideoSize;
+  options.rate = 64 * 1024;  // sixteen seconds for the file
+  tools::DemoPlatform platform(std::move(options));
+  ASSERT_TRUE(platform.listening()) << platform.error();
+  const QTemporaryDir folder;
+  const QTemporaryDir config;  // the program's remembered folder goes here, not to the user's
+  ASSERT_TRUE(folder.isValid() && config.isValid());
+
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+  expect_probe_ends_once_closed(
+      {QString::fromStdString(platform.announcement_url()),
+       QString::fromStdString(platform.platform_host()),
+       QString::fromStdString(platform.course_page_url(tools::kDemoCourseId)), folder.path()},
+      environment);
+  if (HasFatalFailure()) return;
+
+  // What had arrived stays in the ".part" file, for the next start to resume.
+  int parts = 0;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(folder.path().toStdString())) {
+    if (entry.path().extension() != ".part") continue;
+    ++parts;
+    EXPECT_GT(entry.file_size(), 0u);
+    EXPECT_LT(entry.file_size(), kVideoSize);
+  }
+  EXPECT_EQ(parts, 1);
+}
 
 }  // namespace
 }  // namespace torvane::testing

@@ -19,6 +19,7 @@
 #include "app/shell/download_texts.h"
 #include "app/win32/wide_text.h"
 #include "tests/app/win32/window_test_support.h"
+#include "tests/support/saved_lessons.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
 #include "tools/demo_video_bytes.h"
@@ -31,17 +32,6 @@ using win32::MainWindow;
 
 constexpr std::uint64_t kVideoSize = 96 * 1024;
 enum TaskColumn { kName, kQuality, kSize, kProgress, kSpeed, kState };
-
-// The file name stem the platform serves for each entry of the quality choice.
-const std::map<std::wstring, std::string> kKindOfQuality{
-    {L"flv标清", "flv-hd"}, {L"flv高清", "flv-sd"}, {L"flv超清", "flv-shd"},
-    {L"mp4标清", "mp4-hd"}, {L"mp4高清", "mp4-sd"}, {L"mp4超清", "mp4-shd"},
-};
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // A window with the demo course resolved, its download folder a fresh one.
 class WindowDownloadRunTest : public ::testing::Test {
@@ -84,27 +74,16 @@ class WindowDownloadRunTest : public ::testing::Test {
         << running_->view().status_text(0);
   }
 
-  // The saved file of a result list row: "NN name.ext" in the course's folder.
   fs::path saved_file(int row, const std::string& extension) const {
-    char number[16];
-    std::snprintf(number, sizeof number, "%02d ", row + 1);
-    if (!fs::is_directory(course_folder())) return {};
-    for (const auto& entry : fs::directory_iterator(course_folder())) {
-      const std::wstring name = entry.path().filename().wstring();
-      if (name.rfind(win32::wide_from_utf8(number), 0) == 0 &&
-          entry.path().extension() == "." + extension) {
-        return entry.path();
-      }
-    }
-    return {};
+    return saved_lesson_file(course_folder(), row, extension);
   }
 
   // The platform's kind of the video a task list row fetches, by its quality column.
   std::string kind_of_task(int task) {
-    const std::wstring quality = task_list().cell(task, kQuality);
-    const auto kind = kKindOfQuality.find(quality);
-    EXPECT_NE(kind, kKindOfQuality.end()) << win32::utf8_from_wide(quality);
-    return kind != kKindOfQuality.end() ? kind->second : std::string();
+    const std::string quality = win32::utf8_from_wide(task_list().cell(task, kQuality));
+    const std::string kind = video_kind_of_quality(quality);
+    EXPECT_FALSE(kind.empty()) << quality;
+    return kind;
   }
 
   std::string video_bytes(int row, const std::string& kind) {
@@ -141,7 +120,7 @@ TEST_F(WindowDownloadRunTest, CheckedRowsAreSavedByteExactAtTheChosenQuality) {
     const std::string kind = kind_of_task(row);
     const fs::path file = saved_file(row, kind.substr(0, 3));
     ASSERT_FALSE(file.empty());
-    EXPECT_TRUE(read(file) == video_bytes(row, kind)) << "bytes differ";
+    EXPECT_TRUE(file_bytes(file) == video_bytes(row, kind)) << "bytes differ";
   }
 }
 
@@ -170,7 +149,8 @@ TEST_F(WindowDownloadRunTest, StopKeepsThePartFileAndTheNextStartResumesIt) {
   ASSERT_EQ(task_list().row_count(), 2);
   EXPECT_EQ(state(1), wide("已完成"));
   const std::string kind = kind_of_task(1);
-  EXPECT_TRUE(read(saved_file(0, kind.substr(0, 3))) == video_bytes(0, kind)) << "bytes differ";
+  EXPECT_TRUE(file_bytes(saved_file(0, kind.substr(0, 3))) == video_bytes(0, kind))
+      << "bytes differ";
   EXPECT_TRUE(saved_file(0, "part").empty());
 }
 
