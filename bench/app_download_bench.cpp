@@ -120,7 +120,9 @@ int main(int argc, char** argv) {
     shell.window().download_page().folder_box->setText(QString::fromStdString(folder.string()));
     // Each round's line differs from the last one's only once it ends; wait for a fresh one.
     shell.view().set_status_text(0, {});
-    shell.window().list_actions().back()->trigger();  // "下载选中"
+    // "下载选中" from the event loop, so the command's own time counts among the gaps.
+    QTimer::singleShot(0, &shell.window(),
+                       [&shell] { shell.window().list_actions().back()->trigger(); });
     Round result = run_until([&] { return hint_ends_with(shell, "下载结束"); });
     shell.downloads().wait_idle();
     result.bytes = torvane::bench::bytes_under(folder);

@@ -324,13 +324,14 @@ void WindowDownloads::download_selected() {
     task_of_lesson[lesson.index] = static_cast<int>(task);
   }
 
-  impl.page.show_download_page();
-  const int first_row = impl.page.add_download_rows(row_texts);
   Impl::Batch batch;
   batch.tasks = download::download_tasks(course);
   batch.rows.resize(batch.tasks.size());
   bool start_runner = false;
-  {
+  // The page's new rows and their states reach its list as one change, not one per call.
+  impl.view.run_in_window([&] {
+    impl.page.show_download_page();
+    const int first_row = impl.page.add_download_rows(row_texts);
     const std::lock_guard lock(impl.mutex);
     if (!impl.running) {
       impl.first_row_of_run = first_row;
@@ -351,7 +352,7 @@ void WindowDownloads::download_selected() {
       }
     }
     impl.batches.push_back(std::move(batch));
-  }
+  });
   if (!start_runner) return;
   // The runner before has said it is done and only returns.
   if (impl.runner.joinable()) impl.runner.join();

@@ -132,7 +132,9 @@ int main(int argc, char** argv) {
     SetWindowTextW(window.download_page().folder_box, folder.wstring().c_str());
     // Each round's line differs from the last one's only once it ends; wait for a fresh one.
     shell.view().set_status_text(0, {});
-    shell.program().run_list_command(kDownloadSelectedItem);  // "下载选中"
+    // "下载选中" as the menu sends it, so the command's own time counts among the gaps.
+    PostMessageW(window.hwnd(), WM_COMMAND,
+                 MAKEWPARAM(MainWindow::kFirstListItem + kDownloadSelectedItem, 0), 0);
     Round result = run_until([&] { return hint_contains(window, "下载结束"); });
     shell.wait_for_downloads();
     result.bytes = torvane::bench::bytes_under(folder);
