@@ -36,8 +36,11 @@ enum TaskColumn { kName, kQuality, kSize, kProgress, kSpeed, kState };
 // A window with the demo course resolved, its download folder a fresh one.
 class WindowDownloadRunTest : public ::testing::Test {
  protected:
-  void start(tools::DemoPlatformOptions options = {}) {
+  // `rate`: the platform's bytes per second for each transfer; 0 for no limit.
+  void start(std::uint64_t rate = 0) {
+    tools::DemoPlatformOptions options;
     options.video_size = kVideoSize;
+    if (rate != 0) options.rate = rate;
     platform_ = std::make_unique<tools::DemoPlatform>(std::move(options));
     ASSERT_TRUE(platform_->listening()) << platform_->error();
     running_ = std::make_unique<TestShell>(
@@ -125,9 +128,7 @@ TEST_F(WindowDownloadRunTest, CheckedRowsAreSavedByteExactAtTheChosenQuality) {
 }
 
 TEST_F(WindowDownloadRunTest, StopKeepsThePartFileAndTheNextStartResumesIt) {
-  tools::DemoPlatformOptions options;
-  options.rate = 64 * 1024;  // a second and a half for the file
-  start(std::move(options));
+  start(64 * 1024);  // a second and a half for the file
   window().result_list().select_row(0);  // nothing checked: the current row
   download_selected();
   ASSERT_TRUE(wait_until([&] {
