@@ -128,7 +128,7 @@ TEST_F(WindowDownloadRunTest, CheckedRowsAreSavedByteExactAtTheChosenQuality) {
 }
 
 TEST_F(WindowDownloadRunTest, StopKeepsThePartFileAndTheNextStartResumesIt) {
-  start(64 * 1024);  // a second and a half for the file
+  start(64 * 1024);                      // a second and a half for the file
   window().result_list().select_row(0);  // nothing checked: the current row
   download_selected();
   ASSERT_TRUE(wait_until([&] {
