@@ -39,7 +39,6 @@ constexpr int kFiles = 20;
 struct Round {
   double seconds = 0;
   double longest_gap_ms = 0;
-  std::uintmax_t bytes = 0;
 };
 
 // Runs events until `done` holds (or two minutes pass), ticking every 10 ms; gives the time
@@ -123,17 +122,14 @@ int main(int argc, char** argv) {
     // "下载选中" from the event loop, so the command's own time counts among the gaps.
     QTimer::singleShot(0, &shell.window(),
                        [&shell] { shell.window().list_actions().back()->trigger(); });
-    Round result = run_until([&] { return hint_ends_with(shell, "下载结束"); });
+    const Round result = run_until([&] { return hint_ends_with(shell, "下载结束"); });
     shell.downloads().wait_idle();
-    result.bytes = torvane::bench::bytes_under(folder);
-    const int saved =
-        torvane::bench::count_under(folder, ".mp4") + torvane::bench::count_under(folder, ".flv");
-    if (saved != kFiles) status = 1;
+    const torvane::bench::RoundFiles files = torvane::bench::round_files(folder);
+    if (files.videos != kFiles) status = 1;
     gaps.push_back(result.longest_gap_ms);
+    const double mib = static_cast<double>(files.bytes) / (1024.0 * 1024.0);
     std::printf("round %d: %d files, %.1f MiB in %.2f s (%.0f MiB/s), longest tick gap %.1f ms\n",
-                round + 1, saved, static_cast<double>(result.bytes) / (1024.0 * 1024.0),
-                result.seconds,
-                static_cast<double>(result.bytes) / (1024.0 * 1024.0) / result.seconds,
+                round + 1, files.videos, mib, result.seconds, mib / result.seconds,
                 result.longest_gap_ms);
     std::filesystem::remove_all(folder);
   }

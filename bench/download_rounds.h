@@ -30,20 +30,21 @@ inline DownloadRoundOptions read_download_round_options(int argc, char** argv,
   return options;
 }
 
-inline std::uintmax_t bytes_under(const std::filesystem::path& folder) {
-  std::uintmax_t total = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) total += entry.file_size();
-  }
-  return total;
-}
+// What a round left in its folder: every byte, and the videos saved (".mp4" and ".flv").
+struct RoundFiles {
+  std::uintmax_t bytes = 0;
+  int videos = 0;
+};
 
-inline int count_under(const std::filesystem::path& folder, std::string_view extension) {
-  int count = 0;
+inline RoundFiles round_files(const std::filesystem::path& folder) {
+  RoundFiles files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file() && entry.path().extension() == extension) ++count;
+    if (!entry.is_regular_file()) continue;
+    files.bytes += entry.file_size();
+    const auto extension = entry.path().extension();
+    if (extension == ".mp4" || extension == ".flv") ++files.videos;
   }
-  return count;
+  return files;
 }
 
 }  // namespace torvane::bench

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/shell/program_globals.h"
+#include "app/win32/bench_ticks.h"
 #include "app/win32/message_loop.h"
 #include "app/win32/program.h"
 #include "app/win32/wide_text.h"
@@ -36,44 +37,9 @@ double seconds_since(Clock::time_point start) {
 }
 
 struct WindowParse {
-  double seconds = 0;
-  double longest_gap_ms = 0;
-  double longest_gap_ended_at = 0;  // seconds into the parse
+  torvane::win32::TickedRun ticks;
   int rows = 0;
 };
-
-// Runs the window's messages as the program does, until `done` holds, with a 10 ms timer whose
-// longest gap between two ticks is recorded. Each tick also looks at `done`.
-WindowParse run_until(const std::function<bool()>& done) {
-  static const std::function<bool()>* finished;
-  static Clock::time_point start;
-  static Clock::time_point last_tick;
-  static double longest_gap_ms;
-  static double longest_gap_ended_at;
-  finished = &done;
-  longest_gap_ms = 0;
-  longest_gap_ended_at = 0;
-  start = Clock::now();
-  last_tick = start;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
-    const Clock::time_point now = Clock::now();
-    const double gap_ms = std::chrono::duration<double, std::milli>(now - last_tick).count();
-    if (gap_ms > longest_gap_ms) {
-      longest_gap_ms = gap_ms;
-      longest_gap_ended_at = std::chrono::duration<double>(now - start).count();
-    }
-    last_tick = now;
-    if ((*finished)()) PostQuitMessage(0);
-  });
-  MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  KillTimer(nullptr, timer);
-  const Clock::time_point end = Clock::now();
-  return {std::chrono::duration<double>(end - start).count(), longest_gap_ms, longest_gap_ended_at};
-}
 
 // Where the course is served: the in-process demo platform, or one given on the command line.
 struct Platform {
@@ -96,7 +62,9 @@ WindowParse parse_in_window(const Platform& platform) {
   const std::wstring finished = torvane::win32::wide_from_utf8("全部解析完成");
   SendMessageW(window.hwnd(), WM_COMMAND,
                MAKEWPARAM(torvane::win32::MainWindow::kParseButtonId, BN_CLICKED), 0);
-  WindowParse result = run_until([&] { return window.status_bar().text(0).ends_with(finished); });
+  WindowParse result;
+  result.ticks = torvane::win32::run_messages_ticking(
+      [&] { return window.status_bar().text(0).ends_with(finished); });
   result.rows = shell.view().row_count();
   return result;
 }
@@ -205,13 +173,13 @@ int main(int argc, char** argv) {
   for (int round = 0; round < kRounds; ++round) {
     if (!cli_path.empty()) cli_times.push_back(parse_with_cli(cli_path, platform));
     const WindowParse parse = parse_in_window(platform);
-    window_times.push_back(parse.seconds);
-    longest_gap_ms = std::max(longest_gap_ms, parse.longest_gap_ms);
+    window_times.push_back(parse.ticks.seconds);
+    longest_gap_ms = std::max(longest_gap_ms, parse.ticks.longest_gap_ms);
     std::printf(
         "round %d: torvane-cli.exe %.3f s, window %.3f s (%d rows), longest tick gap %.1f ms "
         "(ending %.1f s into the parse)\n",
-        round + 1, cli_times.empty() ? 0.0 : cli_times.back(), parse.seconds, parse.rows,
-        parse.longest_gap_ms, parse.longest_gap_ended_at);
+        round + 1, cli_times.empty() ? 0.0 : cli_times.back(), parse.ticks.seconds, parse.rows,
+        parse.ticks.longest_gap_ms, parse.ticks.longest_gap_ended_at);
     std::fflush(stdout);
   }
   const double window = median(window_times);

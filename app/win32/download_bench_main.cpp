@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/shell/list_menu_items.h"
+#include "app/win32/bench_ticks.h"
 #include "app/win32/message_loop.h"
 #include "app/win32/wide_text.h"
 #include "app/win32/window_shell.h"
@@ -27,54 +29,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using torvane::win32::MainWindow;
 
 constexpr int kFiles = 20;
-constexpr std::size_t kDownloadSelectedItem = 14;  // the list menu's last item
-
-struct Round {
-  double seconds = 0;
-  double longest_gap_ms = 0;
-  double longest_gap_ended_at = 0;  // seconds into the round
-  std::uintmax_t bytes = 0;
-};
-
-// Runs the window's messages as the program does until `done` holds (or two minutes pass),
-// with a 10 ms timer whose longest gap between two ticks is recorded.
-Round run_until(const std::function<bool()>& done) {
-  static const std::function<bool()>* finished;
-  static Clock::time_point start;
-  static Clock::time_point last_tick;
-  static double longest_gap_ms;
-  static double longest_gap_ended_at;
-  finished = &done;
-  longest_gap_ms = 0;
-  longest_gap_ended_at = 0;
-  start = Clock::now();
-  last_tick = start;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
-    const Clock::time_point now = Clock::now();
-    const double gap_ms = std::chrono::duration<double, std::milli>(now - last_tick).count();
-    if (gap_ms > longest_gap_ms) {
-      longest_gap_ms = gap_ms;
-      longest_gap_ended_at = std::chrono::duration<double>(now - start).count();
-    }
-    last_tick = now;
-    if ((*finished)() || now - start > std::chrono::minutes(2)) PostQuitMessage(0);
-  });
-  MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  KillTimer(nullptr, timer);
-  Round result;
-  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  result.longest_gap_ms = longest_gap_ms;
-  result.longest_gap_ended_at = longest_gap_ended_at;
-  return result;
-}
 
 bool hint_contains(MainWindow& window, const char* utf8) {
   return window.status_bar().text(0).find(torvane::win32::wide_from_utf8(utf8)) !=
@@ -107,12 +64,13 @@ int main(int argc, char** argv) {
       {platform.announcement_url(), platform.platform_host()}, (scratch / "torvane.ini").wstring());
   shell.start();
   MainWindow& window = shell.window();
-  run_until([&] { return IsWindowEnabled(window.address_box()) != FALSE; });
+  torvane::win32::run_messages_ticking(
+      [&] { return IsWindowEnabled(window.address_box()) != FALSE; });
   SetWindowTextW(window.address_box(), torvane::win32::wide_from_utf8(
                                            platform.course_page_url(torvane::tools::kBenchCourseId))
                                            .c_str());
   SendMessageW(window.hwnd(), WM_COMMAND, MAKEWPARAM(MainWindow::kParseButtonId, BN_CLICKED), 0);
-  run_until([&] { return hint_contains(window, "全部解析完成"); });
+  torvane::win32::run_messages_ticking([&] { return hint_contains(window, "全部解析完成"); });
   shell.wait_for_parse_workers();
   if (shell.view().row_count() < kFiles) {
     std::fprintf(stderr, "bench: the course has %d lessons\n", shell.view().row_count());
@@ -132,22 +90,23 @@ int main(int argc, char** argv) {
     SetWindowTextW(window.download_page().folder_box, folder.wstring().c_str());
     // Each round's line differs from the last one's only once it ends; wait for a fresh one.
     shell.view().set_status_text(0, {});
-    // "下载选中" as the menu sends it, so the command's own time counts among the gaps.
+    // "下载选中", the menu's last item, as the menu sends it, so the command's own time counts
+    // among the gaps.
+    const auto download_selected = static_cast<UINT>(torvane::app::list_menu_items().size() - 1);
     PostMessageW(window.hwnd(), WM_COMMAND,
-                 MAKEWPARAM(MainWindow::kFirstListItem + kDownloadSelectedItem, 0), 0);
-    Round result = run_until([&] { return hint_contains(window, "下载结束"); });
+                 MAKEWPARAM(MainWindow::kFirstListItem + download_selected, 0), 0);
+    const torvane::win32::TickedRun result = torvane::win32::run_messages_ticking(
+        [&] { return hint_contains(window, "下载结束"); }, std::chrono::minutes(2));
     shell.wait_for_downloads();
-    result.bytes = torvane::bench::bytes_under(folder);
-    const int saved =
-        torvane::bench::count_under(folder, ".mp4") + torvane::bench::count_under(folder, ".flv");
-    if (saved != kFiles) status = 1;
+    const torvane::bench::RoundFiles files = torvane::bench::round_files(folder);
+    if (files.videos != kFiles) status = 1;
     gaps.push_back(result.longest_gap_ms);
+    const double mib = static_cast<double>(files.bytes) / (1024.0 * 1024.0);
     std::printf(
         "round %d: %d files, %.1f MiB in %.2f s (%.0f MiB/s), longest tick gap %.1f ms (ending "
         "%.2f s into the round)\n",
-        round + 1, saved, static_cast<double>(result.bytes) / (1024.0 * 1024.0), result.seconds,
-        static_cast<double>(result.bytes) / (1024.0 * 1024.0) / result.seconds,
-        result.longest_gap_ms, result.longest_gap_ended_at);
+        round + 1, files.videos, mib, result.seconds, mib / result.seconds, result.longest_gap_ms,
+        result.longest_gap_ended_at);
     std::fflush(stdout);
     fs::remove_all(folder);
   }

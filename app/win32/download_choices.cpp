@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -24,12 +25,6 @@ std::wstring known_folder(REFKNOWNFOLDERID id) {
   if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path))) result = path;
   CoTaskMemFree(path);
   return result;
-}
-
-// The folder part of a path, without its last backslash; empty when there is none.
-std::wstring folder_of(const std::wstring& path) {
-  const std::size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
 // A quality's stored index: one or two decimal digits, else -1.
@@ -79,8 +74,8 @@ void DownloadChoices::load_into(const DownloadPage& page) const {
 
 void DownloadChoices::make_file() const {
   if (GetFileAttributesW(file_.c_str()) != INVALID_FILE_ATTRIBUTES) return;
-  const std::wstring folder = folder_of(file_);
-  if (!folder.empty()) SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+  std::error_code ignored;  // a folder that cannot be made fails the file's creation below
+  std::filesystem::create_directories(std::filesystem::path(file_).parent_path(), ignored);
   // A file that starts with the UTF-16 byte-order mark is read and written in UTF-16; without
   // it the profile calls would write the system's code page.
   HANDLE created = CreateFileW(file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

@@ -5,7 +5,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include <array>
+#include <filesystem>
 #include <memory>
 
 #include "app/win32/controls.h"
@@ -55,14 +55,6 @@ void open_in_file_manager(const std::wstring& folder) {
   ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-// The full path of a folder named relative to the current one, as making it needs.
-std::wstring full_path(const std::wstring& folder) {
-  std::array<wchar_t, MAX_PATH * 4> buffer{};
-  const DWORD length =
-      GetFullPathNameW(folder.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-  return length == 0 || length >= buffer.size() ? folder : std::wstring(buffer.data(), length);
-}
-
 }  // namespace
 
 FolderButtons::FolderButtons(HWND owner, const DownloadPage& page)
@@ -79,10 +71,13 @@ void FolderButtons::browse() const {
 void FolderButtons::open_folder() const {
   const std::wstring folder = window_text(page_.folder_box);
   if (folder.empty()) return;
-  const std::wstring path = full_path(folder);
+  // A folder named relative to the current one is made and shown as its full path.
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::absolute(folder, error);
+  const std::wstring full = error ? folder : path.wstring();
   // A folder that cannot be made is still handed on: the file manager says what is wrong.
-  SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
-  show_folder(path);
+  std::filesystem::create_directories(full, error);
+  show_folder(full);
 }
 
 }  // namespace torvane::win32

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <string>
 
-#include "app/win32/handles.h"
-
 namespace torvane::win32 {
 namespace {
 
@@ -44,15 +42,18 @@ void TaskProgressCell::paint(const NMLVCUSTOMDRAW& draw) const {
 
   RECT frame{cell.left + kInset, cell.top + kInset, cell.right - kInset, cell.bottom - kInset};
   if (frame.right <= frame.left || frame.bottom <= frame.top) return;
-  const UniqueBrush frame_brush(CreateSolidBrush(kFrameColour));
-  FrameRect(context, &frame, frame_brush.get());
+  // The context's own brush, recoloured: nothing is made or freed for each cell painted.
+  const auto dc_brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
+  const COLORREF old_brush_colour = SetDCBrushColor(context, kFrameColour);
+  FrameRect(context, &frame, dc_brush);
   const int value = std::clamp(list_.row_value(row), 0, kFull);
   RECT bar{frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1};
   bar.right = bar.left + static_cast<LONG>((bar.right - bar.left) * value / kFull);
   if (bar.right > bar.left) {
-    const UniqueBrush bar_brush(CreateSolidBrush(kBarColour));
-    FillRect(context, &bar, bar_brush.get());
+    SetDCBrushColor(context, kBarColour);
+    FillRect(context, &bar, dc_brush);
   }
+  SetDCBrushColor(context, old_brush_colour);
 
   std::wstring text = list_.cell(row, column_);
   if (text.empty()) return;

@@ -42,7 +42,6 @@ class WindowShell {
   app::ProgramShell& program() { return program_; }
   DownloadPageView& download_view() { return download_view_; }
   FolderButtons& folder_buttons() { return folder_buttons_; }
-  const DownloadChoices& download_choices() const { return choices_; }
   // Run the window's messages until the start-up check has returned, or every parse worker
   // has ended.
   void wait_for_startup_check();

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -13,18 +14,14 @@ std::filesystem::path saved_lesson_file(const std::filesystem::path& course_fold
                                         std::string_view extension) {
   char number[16];
   std::snprintf(number, sizeof number, "%02d ", row + 1);
-  const std::string prefix = number;
+  // As UTF-8, so a lesson's name never has to pass through the code page.
+  const std::u8string prefix(number, number + std::strlen(number));
   const std::string wanted_extension = "." + std::string(extension);
   std::error_code error;
   if (!std::filesystem::is_directory(course_folder, error)) return {};
   for (const auto& entry : std::filesystem::directory_iterator(course_folder, error)) {
-    // As UTF-8, so a lesson's name never has to pass through the code page.
-    const std::u8string name = entry.path().filename().u8string();
-    const std::u8string name_extension = entry.path().extension().u8string();
-    if (name.size() >= prefix.size() &&
-        std::equal(prefix.begin(), prefix.end(), name.begin(),
-                   [](char a, char8_t b) { return static_cast<char8_t>(a) == b; }) &&
-        std::string(name_extension.begin(), name_extension.end()) == wanted_extension) {
+    if (entry.path().filename().u8string().starts_with(prefix) &&
+        entry.path().extension() == wanted_extension) {
       return entry.path();
     }
   }
@@ -44,6 +41,14 @@ std::string video_kind_of_quality(std::string_view quality_utf8) {
     if (quality == quality_utf8) return std::string(kind);
   }
   return {};
+}
+
+std::vector<std::uintmax_t> part_file_sizes(const std::filesystem::path& folder) {
+  std::vector<std::uintmax_t> sizes;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.path().extension() == ".part") sizes.push_back(entry.file_size());
+  }
+  return sizes;
 }
 
 std::string file_bytes(const std::filesystem::path& path) {

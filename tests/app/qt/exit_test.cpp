@@ -6,11 +6,12 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/app/qt/app_test_support.h"
+#include "tests/support/saved_lessons.h"
 #include "tests/support/stalled_platform.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
@@ -95,15 +96,12 @@ TEST(ExitWhileDownloadingTest, ClosingTheWindowEndsTheProcessAtOnceAndKeepsThePa
   if (HasFatalFailure()) return;
 
   // What had arrived stays in the ".part" file, for the next start to resume.
-  int parts = 0;
-  for (const auto& entry :
-       std::filesystem::recursive_directory_iterator(folder.path().toStdString())) {
-    if (entry.path().extension() != ".part") continue;
-    ++parts;
-    EXPECT_GT(entry.file_size(), 0u);
-    EXPECT_LT(entry.file_size(), kVideoSize);
+  const std::vector<std::uintmax_t> parts = part_file_sizes(folder.path().toStdString());
+  for (const std::uintmax_t size : parts) {
+    EXPECT_GT(size, 0u);
+    EXPECT_LT(size, kVideoSize);
   }
-  EXPECT_EQ(parts, 1);
+  EXPECT_EQ(parts.size(), 1u);
 }
 
 }  // namespace

@@ -28,13 +28,6 @@ namespace fs = std::filesystem;
 using win32::MainWindow;
 constexpr win32::DownloadPage::Ids kIds = MainWindow::kDownloadPageIds;
 
-RECT client_box(HWND control) {
-  RECT box;
-  GetWindowRect(control, &box);
-  MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&box), 2);
-  return box;
-}
-
 std::wstring combo_item(HWND combo, int index) {
   const auto length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
   if (length == CB_ERR) return {};
@@ -110,11 +103,7 @@ TEST_F(DownloadPageTest, ControlsStandOnTheSecondPageHiddenUntilItIsShown) {
     SCOPED_TRACE(expected.id);
     HWND found = control(expected.id);
     ASSERT_NE(found, nullptr);
-    const RECT box = client_box(found);
-    EXPECT_EQ(box.left, expected.box.left);
-    EXPECT_EQ(box.top, expected.box.top);
-    EXPECT_EQ(box.right, expected.box.right);
-    EXPECT_EQ(box.bottom, expected.box.bottom);
+    expect_box(found, expected.box);
     if (expected.text != nullptr) {
       EXPECT_EQ(win32::window_text(found), wide(expected.text));
     }

@@ -4,11 +4,13 @@
 #include <windows.h>
 
 #include <chrono>
-#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/win32/wide_text.h"
 #include "tests/app/win32/window_test_support.h"
+#include "tests/support/saved_lessons.h"
 #include "tests/support/stalled_platform.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
@@ -72,28 +74,36 @@ class Child {
   bool started_ = false;
 };
 
-class ExitWhileWaitingTest : public ::testing::TestWithParam<ExitCase> {};
-
-TEST_P(ExitWhileWaitingTest, ClosingTheWindowEndsTheProcessAtOnceWithCodeZero) {
-  StalledPlatform platform(GetParam());
-  ASSERT_TRUE(platform.listening());
-
+// Runs the exit probe with `arguments` (UTF-8) until it says it closes its window, runs
+// `once_closing`, then expects the process to end within 2 s with code 0.
+void expect_probe_ends_once_closed(const std::vector<std::string>& arguments,
+                                   const std::function<void()>& once_closing = {}) {
   std::string command = std::string("\"") + TORVANE_EXIT_PROBE + "\"";
-  for (const std::string& argument : platform.probe_arguments()) command += " " + argument;
+  for (const std::string& argument : arguments) command += " \"" + argument + "\"";
   Child program(win32::wide_from_utf8(command));
   ASSERT_TRUE(program.started());
   const std::string output = program.read_until("closing");
   ASSERT_NE(output.find("closing"), std::string::npos) << output;
   const auto closed_at = std::chrono::steady_clock::now();
-  // The request the program waits on has reached the server and gets no answer.
-  const std::string waited_on = platform.last_request();
-  EXPECT_EQ(waited_on.rfind(platform.waited_on_method(), 0), 0u) << waited_on;
+  if (once_closing) once_closing();
 
   const bool ended = program.ended_within(2000);
   const auto elapsed = std::chrono::steady_clock::now() - closed_at;
   ASSERT_TRUE(ended) << "still running 2 s after its window closed";
   EXPECT_EQ(program.exit_code(), 0u);
   EXPECT_LT(elapsed, 2s);
+}
+
+class ExitWhileWaitingTest : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ExitWhileWaitingTest, ClosingTheWindowEndsTheProcessAtOnceWithCodeZero) {
+  StalledPlatform platform(GetParam());
+  ASSERT_TRUE(platform.listening());
+  expect_probe_ends_once_closed(platform.probe_arguments(), [&] {
+    // The request the program waits on has reached the server and gets no answer.
+    const std::string waited_on = platform.last_request();
+    EXPECT_EQ(waited_on.rfind(platform.waited_on_method(), 0), 0u) << waited_on;
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, ExitWhileWaitingTest, ::testing::ValuesIn(kExitCases),
@@ -107,31 +117,19 @@ TEST(ExitWhileDownloadingTest, ClosingTheWindowEndsTheProcessAtOnceAndKeepsThePa
   tools::DemoPlatform platform(std::move(options));
   ASSERT_TRUE(platform.listening()) << platform.error();
   ScratchFolder folder;
-
-  const std::string command = std::string("\"") + TORVANE_EXIT_PROBE + "\" " +
-                              platform.announcement_url() + " " + platform.platform_host() + " " +
-                              platform.course_page_url(tools::kDemoCourseId) + " \"" +
-                              folder.path().string() + "\"";
-  Child program(win32::wide_from_utf8(command));
-  ASSERT_TRUE(program.started());
-  const std::string output = program.read_until("closing");
-  ASSERT_NE(output.find("closing"), std::string::npos) << output;
-  const auto closed_at = std::chrono::steady_clock::now();
-  const bool ended = program.ended_within(2000);
-  const auto elapsed = std::chrono::steady_clock::now() - closed_at;
-  ASSERT_TRUE(ended) << "still running 2 s after its window closed";
-  EXPECT_EQ(program.exit_code(), 0u);
-  EXPECT_LT(elapsed, 2s);
+  const std::u8string folder_utf8 = folder.path().u8string();
+  expect_probe_ends_once_closed({platform.announcement_url(), platform.platform_host(),
+                                 platform.course_page_url(tools::kDemoCourseId),
+                                 std::string(folder_utf8.begin(), folder_utf8.end())});
+  if (HasFatalFailure()) return;
 
   // What had arrived stays in the ".part" file, for the next start to resume.
-  int parts = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
-    if (entry.path().extension() != ".part") continue;
-    ++parts;
-    EXPECT_GT(entry.file_size(), 0u);
-    EXPECT_LT(entry.file_size(), kVideoSize);
+  const std::vector<std::uintmax_t> parts = part_file_sizes(folder.path());
+  for (const std::uintmax_t size : parts) {
+    EXPECT_GT(size, 0u);
+    EXPECT_LT(size, kVideoSize);
   }
-  EXPECT_EQ(parts, 1);
+  EXPECT_EQ(parts.size(), 1u);
 }
 
 }  // namespace

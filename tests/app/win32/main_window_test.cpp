@@ -17,13 +17,6 @@ namespace {
 
 using win32::MainWindow;
 
-RECT client_box(HWND control) {
-  RECT box;
-  GetWindowRect(control, &box);
-  MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&box), 2);
-  return box;
-}
-
 std::wstring menu_text(HMENU menu, int position) {
   wchar_t text[128] = {};
   GetMenuStringW(menu, static_cast<UINT>(position), text, 128, MF_BYPOSITION);
@@ -75,11 +68,7 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThemWithTheGuiFont) {
     SCOPED_TRACE(expected.id);
     HWND found = control(expected.id);
     ASSERT_NE(found, nullptr);
-    const RECT box = client_box(found);
-    EXPECT_EQ(box.left, expected.box.left);
-    EXPECT_EQ(box.top, expected.box.top);
-    EXPECT_EQ(box.right, expected.box.right);
-    EXPECT_EQ(box.bottom, expected.box.bottom);
+    expect_box(found, expected.box);
     EXPECT_EQ(win32::window_text(found), wide(expected.text));
     EXPECT_EQ(IsWindowEnabled(found) != FALSE, expected.enabled);
     EXPECT_TRUE(IsWindowVisible(found));

@@ -52,21 +52,35 @@ ScratchFolder::~ScratchFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-TestShell::TestShell(course::BuildSettings settings, std::wstring settings_file)
-    : settings_file_(settings_file.empty() ? (scratch_.path() / "torvane.ini").wstring()
-                                           : std::move(settings_file)) {
+TestShell::TestShell(course::BuildSettings settings, std::wstring settings_file) {
+  if (settings_file.empty()) settings_file = (scratch_.path() / "torvane.ini").wstring();
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES |
                                                      ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   shell_ = std::make_unique<win32::WindowShell>(
       GetModuleHandleW(nullptr), app::ShellState{software_info, course_id, check_all_next},
-      std::move(settings), settings_file_);
+      std::move(settings), std::move(settings_file));
 }
 
 TestShell::~TestShell() { shell_.reset(); }
 
 void TestShell::command(UINT id) {
   SendMessageW(window().hwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+}
+
+RECT client_box(HWND control) {
+  RECT box;
+  GetWindowRect(control, &box);
+  MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&box), 2);
+  return box;
+}
+
+void expect_box(HWND control, RECT expected) {
+  const RECT box = client_box(control);
+  EXPECT_EQ(box.left, expected.left);
+  EXPECT_EQ(box.top, expected.top);
+  EXPECT_EQ(box.right, expected.right);
+  EXPECT_EQ(box.bottom, expected.bottom);
 }
 
 UINT list_item_command(const char* text_utf8) {

@@ -47,7 +47,6 @@ class TestShell {
   win32::WindowShell& shell() { return *shell_; }
   win32::MainWindow& window() { return shell_->window(); }
   win32::WindowView& view() { return shell_->view(); }
-  const std::wstring& settings_file() const { return settings_file_; }
 
   // Sends the command of a menu item or control to the main window, as a click would.
   void command(UINT id);
@@ -58,9 +57,13 @@ class TestShell {
 
  private:
   ScratchFolder scratch_;
-  std::wstring settings_file_;
   std::unique_ptr<win32::WindowShell> shell_;
 };
+
+// A control's place in its parent's client area.
+RECT client_box(HWND control);
+// The control stands exactly at `expected` in its parent's client area.
+void expect_box(HWND control, RECT expected);
 
 // The command ID of the right-click item with this text (a failure when there is none).
 UINT list_item_command(const char* text_utf8);
