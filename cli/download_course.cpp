@@ -75,6 +75,13 @@ int download_course(const DownloadRun& run, const download::HandoffCourse& cours
   bool failed = false;
   for (std::size_t index = 0; index < tasks.size() && index < summary.outcomes.size(); ++index) {
     const download::TaskOutcome& outcome = summary.outcomes[index];
+    // A file left to another run is not complete: the run does not say it is.
+    if (outcome.result == download::TaskResult::kBusy) {
+      failed = true;
+      run.err << "torvane-cli: " << lesson_label(tasks[index])
+              << " skipped: " << download::kBusyReason << '\n';
+      continue;
+    }
     if (outcome.result != download::TaskResult::kFailed) continue;
     failed = true;
     run.err << "torvane-cli: " << lesson_label(tasks[index])

@@ -62,7 +62,8 @@ void JsonProgress::run_ended(const download::DownloadSummary& summary) {
          {"completed", counts.completed},
          {"already_complete", counts.already_complete},
          {"failed", counts.failed},
-         {"stopped", counts.stopped}});
+         {"stopped", counts.stopped},
+         {"busy", counts.busy}});
 }
 
 }  // namespace torvane::cli

@@ -90,6 +90,8 @@ std::string_view result_name(download::TaskResult result) {
       return "already_complete";
     case download::TaskResult::kFailed:
       return "failed";
+    case download::TaskResult::kBusy:
+      return "busy";
     case download::TaskResult::kStopped:
       break;
   }
@@ -124,6 +126,9 @@ std::string ended_line(std::string_view label, const download::TaskOutcome& outc
     case download::TaskResult::kStopped:
       line = "stopped  " + std::string(label) + " (the .part is kept)";
       break;
+    case download::TaskResult::kBusy:
+      line = "skipped  " + std::string(label) + ": " + std::string(download::kBusyReason);
+      break;
   }
   return line;
 }
@@ -148,6 +153,9 @@ Tally tally(const std::vector<download::TaskOutcome>& outcomes) {
       case download::TaskResult::kStopped:
         ++counts.stopped;
         break;
+      case download::TaskResult::kBusy:
+        ++counts.busy;
+        break;
     }
   }
   return counts;
@@ -160,6 +168,9 @@ std::string summary_line(std::string_view course_id, const Tally& counts, std::s
                      std::to_string(counts.already_complete) + " already complete, " +
                      std::to_string(counts.failed) + " failed";
   if (counts.stopped > 0) line += ", " + std::to_string(counts.stopped) + " stopped";
+  if (counts.busy > 0) {
+    line += ", " + std::to_string(counts.busy) + " " + std::string(download::kBusyReason);
+  }
   return line;
 }
 

@@ -31,6 +31,7 @@ std::string note_line(std::string_view label, std::string_view note);
 // How a run's tasks ended.
 struct Tally {
   std::size_t completed = 0, already_complete = 0, failed = 0, stopped = 0;
+  std::size_t busy = 0;  // left to another run that holds their ".part"
 };
 Tally tally(const std::vector<download::TaskOutcome>& outcomes);
 // "course 1234567: 12 files: 10 downloaded, 1 already complete, 1 failed"

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "download/quality.h"
 
@@ -30,7 +31,11 @@ enum class TaskResult {
   kAlreadyComplete,  // a complete file was there already, or the archive lists the lesson
   kFailed,           // `reason` says why; a ".part" with the bytes so far may be left
   kStopped,          // the run was asked to stop; the ".part" is kept for a later resume
+  kBusy,             // another run holds the file's ".part": it is left to that run
 };
+
+// Why a task ended as busy, for the user.
+inline constexpr std::string_view kBusyReason = "being downloaded by another Torvane";
 
 struct TaskOutcome {
   TaskResult result = TaskResult::kFailed;

@@ -26,6 +26,10 @@ FileStatus create_parent_folders(const std::string& path);
 // Gives `from` the name `to`; `to` must not exist.
 FileStatus rename_file(const std::string& from, const std::string& to);
 FileStatus remove_file(const std::string& path);
+// Up to `length` bytes of the file at `path` from `offset` on (fewer at its end); nothing when
+// it cannot be opened or read.
+std::optional<std::string> read_file_part(const std::string& path, std::uint64_t offset,
+                                          std::size_t length);
 
 // A file open for writing from a given size on, closed when it goes.
 class PartFile {

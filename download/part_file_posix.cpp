@@ -59,6 +59,29 @@ FileStatus remove_file(const std::string& path) {
   return {};
 }
 
+std::optional<std::string> read_file_part(const std::string& path, std::uint64_t offset,
+                                          std::size_t length) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes(length, '\0');
+  std::size_t got = 0;
+  bool failed = false;
+  while (got < length) {
+    const ssize_t read =
+        ::pread(fd, bytes.data() + got, length - got, static_cast<off_t>(offset + got));
+    if (read < 0 && errno == EINTR) continue;
+    if (read <= 0) {
+      failed = read < 0;
+      break;
+    }
+    got += static_cast<std::size_t>(read);
+  }
+  ::close(fd);
+  if (failed) return std::nullopt;
+  bytes.resize(got);
+  return bytes;
+}
+
 FileStatus PartFile::open(const std::string& path, std::uint64_t size) {
   if (FileStatus closed = close(); !closed.ok()) return closed;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);

@@ -132,6 +132,31 @@ FileStatus remove_file(const std::string& path) {
   return {};
 }
 
+std::optional<std::string> read_file_part(const std::string& path, std::uint64_t offset,
+                                          std::size_t length) {
+  const HANDLE file = CreateFileW(long_path(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string bytes(length, '\0');
+  std::size_t got = 0;
+  bool failed = false;
+  LARGE_INTEGER start{};
+  start.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) failed = true;
+  while (!failed && got < length) {
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(length - got, 1u << 30));
+    DWORD read = 0;
+    if (!ReadFile(file, bytes.data() + got, chunk, &read, nullptr)) failed = true;
+    if (read == 0) break;
+    got += read;
+  }
+  CloseHandle(file);
+  if (failed) return std::nullopt;
+  bytes.resize(got);
+  return bytes;
+}
+
 FileStatus PartFile::open(const std::string& path, std::uint64_t size) {
   if (FileStatus closed = close(); !closed.ok()) return closed;
   const HANDLE file = CreateFileW(long_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,

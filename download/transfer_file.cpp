@@ -4,17 +4,22 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "download/file_suffixes.h"
+#include "download/finished_files.h"
 #include "download/part_file.h"
+#include "download/part_meta.h"
 #include "download/run_downloads.h"
 #include "download/transfer_rules.h"
 #include "http/web_exchange.h"
 #include "text/codepage.h"
+#include "text/gbk_text.h"
 
 namespace torvane::download {
 namespace {
@@ -29,15 +34,9 @@ constexpr int kMaxRenewals = 3;
 constexpr int kMaxRedirects = 10;
 constexpr milliseconds kProgressEvery{250};
 constexpr milliseconds kStopCheckEvery{20};
-
-// `target` with " (n)" before its extension, as the names of one run are told apart.
-std::string numbered_name(const std::string& target, int n) {
-  const std::size_t slash = target.find_last_of("/\\");
-  const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-  std::size_t dot = target.rfind('.');
-  if (dot == std::string::npos || dot <= name_start) dot = target.size();
-  return target.substr(0, dot) + " (" + std::to_string(n) + ")" + target.substr(dot);
-}
+// Bytes already on disk that are fetched again and compared before a ".part" whose server gave
+// no validator is continued.
+constexpr std::uint64_t kOverlapBytes = 64 * 1024;
 
 // An address with its non-ASCII bytes and spaces percent-encoded, so it reaches the HTTP
 // service whatever the system's code page.
@@ -66,12 +65,14 @@ bool is_transient(http::RequestFailure failure) {
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
-// One task's transfer: the file it writes, how far it got and what it knows of the total,
-// driven by one loop until the file is complete, or failed, or the run stops.
+// One task's transfer: the file it writes, how far it got and what it knows of the file the
+// ".part" holds, driven by one loop until the file is complete, or failed, or the run stops.
 class Transfer {
  public:
   Transfer(const DownloadTask& task, TransferContext& context)
-      : task_(task), context_(context), address_(task.address), target_(task.target) {}
+      : task_(task), context_(context), address_(task.address), target_(task.target) {
+    kept_.lesson = lesson_key(task);
+  }
 
   TaskOutcome run();
 
@@ -83,18 +84,26 @@ class Transfer {
     std::string reason{};
     std::optional<std::chrono::seconds> retry_after{};
   };
-  enum class Ask { kTotal, kBytes };
 
-  std::string part() const { return target_ + ".part"; }
+  std::string part() const { return target_ + std::string(kPartSuffix); }
   bool stopping() const { return context_.stop.load(); }
+  // Where the next request starts: the ".part"'s end, or, when nothing proves the server still
+  // has the same file, far enough before it to compare what is on disk.
+  std::uint64_t request_start() const {
+    if (offset_ == 0 || kept_.has_validators()) return offset_;
+    return offset_ - std::min(offset_, kOverlapBytes);
+  }
 
-  Step attempt(Ask ask);
-  Step learn_total(http::WebExchange& exchange, int status);
-  Step receive(http::WebExchange& exchange, int status);
+  bool adopt_part();
+  std::optional<TaskResult> judge_final_file();
+  Step attempt();
+  Step receive(http::WebExchange& exchange, int status, std::uint64_t asked_from);
   Step write_body(http::WebExchange& exchange, std::uint64_t start, std::uint64_t length);
   Step satisfied(http::WebExchange& exchange);
   Step finish();
   Step restart_from_zero(const std::string& why);
+  bool same_file(http::WebExchange& exchange) const;
+  PartMeta answer_meta(http::WebExchange& exchange) const;
   bool wait(milliseconds how_long);
   void report_progress(bool now);
 
@@ -113,7 +122,9 @@ class Transfer {
   std::string target_;
   std::uint64_t offset_ = 0;            // bytes in the ".part"
   std::optional<std::uint64_t> total_;  // the file's size, once a server has said it
-  bool total_unknown_ = false;          // asked for it, and the answer did not say
+  // The lesson and what its server said of the file the ".part" holds; its validators are
+  // empty while nothing is known of that file.
+  PartMeta kept_;
   bool started_ = false;
   Clock::time_point last_progress_{};
   std::vector<std::uint8_t> piece_;
@@ -126,7 +137,8 @@ TaskOutcome Transfer::run() {
     (void)file_failed("cannot create the folder for", target_, made);
     return outcome_;
   }
-  offset_ = regular_file_size(part()).value_or(0);
+  if (const std::optional<TaskResult> judged = judge_final_file()) return outcome_;
+  if (!adopt_part()) return outcome_;
   int failures = 0;
   int renewals = 0;
   for (;;) {
@@ -134,36 +146,12 @@ TaskOutcome Transfer::run() {
       (void)done(TaskResult::kStopped);
       return outcome_;
     }
-    Ask ask = Ask::kBytes;
-    // A file under the final name is complete or not ours: it is never written to.
-    if (path_exists(target_)) {
-      if (!total_ && !total_unknown_) {
-        ask = Ask::kTotal;
-      } else if (total_ && regular_file_size(target_) == total_) {
-        (void)done(TaskResult::kAlreadyComplete);
-        return outcome_;
-      } else {
-        int n = 2;
-        while (path_exists(numbered_name(task_.target, n)) &&
-               (!total_ || regular_file_size(numbered_name(task_.target, n)) != total_)) {
-          ++n;
-        }
-        const std::string taken = target_;
-        target_ = numbered_name(task_.target, n);
-        outcome_.saved_as = target_;
-        offset_ = regular_file_size(part()).value_or(0);
-        context_.events.task_note(context_.index, quoted(taken) +
-                                                      " is there already with other contents; "
-                                                      "saving as " +
-                                                      quoted(target_));
-        continue;
-      }
-    } else if (total_ && offset_ == *total_ && offset_ > 0) {
+    if (total_ && offset_ == *total_ && offset_ > 0) {
       if (const Step step = finish(); step.kind == Step::Kind::kDone) return outcome_;
       continue;
     }
 
-    const Step step = attempt(ask);
+    const Step step = attempt();
     switch (step.kind) {
       case Step::Kind::kDone:
         return outcome_;
@@ -204,12 +192,70 @@ TaskOutcome Transfer::run() {
   }
 }
 
-Transfer::Step Transfer::attempt(Ask ask) {
+std::optional<TaskResult> Transfer::judge_final_file() {
+  // A file under the final name is never written to: it is this lesson's finished file, or
+  // someone else's.
+  if (!path_exists(target_)) return std::nullopt;
+  const std::optional<std::uint64_t> size = regular_file_size(target_);
+  if (const std::optional<FinishedFile> finished = finished_file(target_);
+      finished && finished->lesson == kept_.lesson) {
+    if (size == finished->size) {
+      (void)done(TaskResult::kAlreadyComplete);
+    } else {
+      (void)failed(quoted(target_) + " has changed since it was downloaded; it is left alone");
+    }
+    return outcome_.result;
+  }
+  // Renamed from this lesson's ".part" by a run that ended before it could record the file.
+  if (const std::optional<PartMeta> meta = read_part_meta(part());
+      meta && meta->lesson == kept_.lesson && meta->total && size == meta->total &&
+      !path_exists(part())) {
+    if (const FileStatus recorded = record_finished_file(target_, {kept_.lesson, *size});
+        !recorded.ok()) {
+      context_.events.task_note(
+          context_.index, "cannot record " + quoted(target_) + " as finished: " + recorded.error);
+    }
+    remove_part_meta(part());
+    (void)done(TaskResult::kAlreadyComplete);
+    return outcome_.result;
+  }
+  (void)failed(quoted(target_) + " is there already and is not this lesson's file; it is left " +
+               "alone");
+  return outcome_.result;
+}
+
+bool Transfer::adopt_part() {
+  offset_ = regular_file_size(part()).value_or(0);
+  if (offset_ == 0) {
+    remove_part_meta(part());
+    return true;
+  }
+  const std::optional<PartMeta> meta = read_part_meta(part());
+  if (meta && meta->lesson != kept_.lesson) {
+    (void)failed(quoted(part()) + " holds another lesson's file (" + meta->lesson +
+                 "); it is left alone");
+    return false;
+  }
+  // A ".part" without a sidecar (cut short before its first answer was kept, or left by an
+  // older version) is continued only once its last bytes are found again on the server.
+  if (meta) {
+    kept_ = *meta;
+    total_ = meta->total;
+  }
+  return true;
+}
+
+Transfer::Step Transfer::attempt() {
+  const std::uint64_t asked_from = request_start();
   std::string lines = "Accept-Encoding: identity";
-  if (ask == Ask::kTotal) {
-    lines += "\r\nRange: bytes=0-0";
-  } else if (offset_ > 0) {
-    lines += "\r\nRange: bytes=" + std::to_string(offset_) + "-";
+  if (offset_ > 0) {
+    lines += "\r\nRange: bytes=" + std::to_string(asked_from) + "-";
+    // A server whose file changed since the ".part" began answers with the whole new file.
+    if (is_strong_entity_tag(kept_.entity_tag)) {
+      lines += "\r\nIf-Range: " + kept_.entity_tag;
+    } else if (!kept_.last_modified.empty()) {
+      lines += "\r\nIf-Range: " + kept_.last_modified;
+    }
   }
   const std::pair<std::string_view, const std::string&> optional_lines[] = {
       {"Referer", task_.referer}, {"User-Agent", context_.settings.user_agent}};
@@ -237,6 +283,7 @@ Transfer::Step Transfer::attempt(Ask ask) {
     hop.emplace(context_.api);
     if (const http::RequestFailure failure = hop->open(request);
         failure != http::RequestFailure::kNone) {
+      if (stopping()) return done(TaskResult::kStopped);
       std::string reason =
           "the request failed (" + text::gbk_to_utf8(http::failure_message(failure)) + ")";
       if (is_transient(failure)) return retry(std::move(reason));
@@ -270,26 +317,31 @@ Transfer::Step Transfer::attempt(Ask ask) {
     case StatusStep::kFinal:
       return failed("the server answered " + status_text);
     case StatusStep::kSatisfied:
-      if (ask == Ask::kTotal) return learn_total(exchange, status);
       return satisfied(exchange);
     case StatusStep::kBody:
-      if (ask == Ask::kTotal) return learn_total(exchange, status);
-      return receive(exchange, status);
+      return receive(exchange, status, asked_from);
   }
   return failed("the server answered " + status_text);
 }
 
-Transfer::Step Transfer::learn_total(http::WebExchange& exchange, int status) {
-  // The answer's body is not read: the exchange ends with it.
-  if (status == 200) {
-    if (const std::uint64_t length = exchange.expected_body_size(); length > 0) total_ = length;
-  } else if (const std::optional<text::Text> value = exchange.header("Content-Range")) {
-    if (const std::optional<ContentRange> range = parse_content_range(*value)) {
-      total_ = range->total;
-    }
+PartMeta Transfer::answer_meta(http::WebExchange& exchange) const {
+  PartMeta meta;
+  meta.lesson = kept_.lesson;
+  meta.total = total_;
+  if (const std::optional<text::Text> tag = exchange.header("ETag")) meta.entity_tag = *tag;
+  if (const std::optional<text::Text> date = exchange.header("Last-Modified")) {
+    meta.last_modified = *date;
   }
-  total_unknown_ = !total_;
-  return {};
+  return meta;
+}
+
+bool Transfer::same_file(http::WebExchange& exchange) const {
+  // Every validator kept must come back unchanged; a server that drops one proves nothing.
+  const PartMeta now = answer_meta(exchange);
+  if (!kept_.entity_tag.empty() && !same_entity_tag(kept_.entity_tag, now.entity_tag)) {
+    return false;
+  }
+  return kept_.last_modified.empty() || kept_.last_modified == now.last_modified;
 }
 
 Transfer::Step Transfer::satisfied(http::WebExchange& exchange) {
@@ -297,7 +349,8 @@ Transfer::Step Transfer::satisfied(http::WebExchange& exchange) {
   const std::optional<text::Text> value = exchange.header("Content-Range");
   const std::optional<ContentRange> range = value ? parse_content_range(*value) : std::nullopt;
   if (offset_ == 0) return failed("the server answered HTTP 416 to a request for the whole file");
-  if (range && range->total && *range->total == offset_ && (!total_ || *total_ == offset_)) {
+  if (range && range->total && *range->total == offset_ && (!total_ || *total_ == offset_) &&
+      kept_.has_validators() && same_file(exchange)) {
     total_ = offset_;
     return finish();
   }
@@ -307,13 +360,20 @@ Transfer::Step Transfer::satisfied(http::WebExchange& exchange) {
       "); starting over");
 }
 
-Transfer::Step Transfer::receive(http::WebExchange& exchange, int status) {
+Transfer::Step Transfer::receive(http::WebExchange& exchange, int status,
+                                 std::uint64_t asked_from) {
+  // Coded bytes are not the video, and a range of them cannot be joined to others.
+  if (const std::optional<text::Text> coding = exchange.header("Content-Encoding");
+      coding && !coding->empty() && !text::equals_ignoring_case(*coding, "identity")) {
+    return failed("the server sent the video coded (Content-Encoding: " +
+                  text::gbk_to_utf8(*coding) + ") instead of the file itself; nothing was saved");
+  }
   if (status == 200) {
     // The whole file, whatever was asked for: it replaces what the ".part" holds.
     if (offset_ > 0) {
       context_.events.task_note(context_.index,
-                                "the server sent the whole file instead of the rest; starting "
-                                "over");
+                                "the server sent the whole file instead of the rest (the file "
+                                "may have changed); starting over");
     }
     const std::uint64_t length = exchange.expected_body_size();
     if (length > 0) {
@@ -321,40 +381,66 @@ Transfer::Step Transfer::receive(http::WebExchange& exchange, int status) {
     } else {
       total_.reset();
     }
+    offset_ = 0;
+    kept_ = answer_meta(exchange);
+    if (const FileStatus kept = write_part_meta(part(), kept_); !kept.ok()) {
+      return file_failed("cannot write", part_meta_path(part()), kept);
+    }
     return write_body(exchange, 0, length);
   }
   // 206: only the range asked for, of the total already known, is taken.
   const std::optional<text::Text> value = exchange.header("Content-Range");
   const std::optional<ContentRange> range = value ? parse_content_range(*value) : std::nullopt;
-  // The rest was asked for: the range must run from the .part's size to the end of a total
+  // The rest was asked for: the range must run from where it was asked to the end of a total
   // that agrees with the one already known.
-  if (!range || !range->first || !range->total || *range->first != offset_ ||
+  if (!range || !range->first || !range->total || *range->first != asked_from ||
       *range->last + 1 != *range->total || (total_ && *range->total != *total_)) {
     const std::string got = value ? quoted(text::gbk_to_utf8(*value)) : "no Content-Range";
     if (offset_ == 0) return failed("the server answered a range that was not asked for: " + got);
     return restart_from_zero("the server answered " + got + " to a request from byte " +
-                             std::to_string(offset_) + "; starting over");
+                             std::to_string(asked_from) + "; starting over");
+  }
+  if (kept_.has_validators() && !same_file(exchange)) {
+    return restart_from_zero(
+        "the server's file is not the one the .part was begun from (its "
+        "ETag or Last-Modified changed); starting over");
   }
   total_ = range->total;
-  return write_body(exchange, offset_, *range->last - *range->first + 1);
+  return write_body(exchange, asked_from, *range->last - *range->first + 1);
 }
 
 Transfer::Step Transfer::write_body(http::WebExchange& exchange, std::uint64_t start,
                                     std::uint64_t length) {
   if (!started_) {
     started_ = true;
-    context_.events.task_started(context_.index, start, total_.value_or(0));
+    context_.events.task_started(context_.index, offset_, total_.value_or(0));
   }
+  // Bytes before the ".part"'s end were asked for again to prove the server's file is the one
+  // on disk: they are compared, not written.
+  const std::uint64_t overlap = offset_ > start ? offset_ - start : 0;
+  std::string on_disk;
+  if (overlap > 0) {
+    std::optional<std::string> read =
+        read_file_part(part(), start, static_cast<std::size_t>(overlap));
+    if (!read || read->size() != overlap) {
+      return restart_from_zero("cannot read back the end of " + quoted(part()) + "; starting over");
+    }
+    on_disk = std::move(*read);
+  }
+  std::uint64_t compared = 0;
   PartFile file;
-  if (const FileStatus opened = file.open(part(), start); !opened.ok()) {
-    return file_failed("cannot write", part(), opened);
+  if (overlap == 0) {
+    if (const FileStatus opened = file.open(part(), start); !opened.ok()) {
+      return file_failed("cannot write", part(), opened);
+    }
+    offset_ = start;
   }
-  offset_ = start;
   piece_.resize(kPieceBytes);
-  const std::uint64_t end = start + length;
+  std::uint64_t received = 0;
   for (;;) {
     if (stopping()) return done(TaskResult::kStopped);
     const std::optional<std::uint32_t> available = exchange.wait_for_body();
+    if (stopping()) return done(TaskResult::kStopped);
     if (!available) {
       return retry("the connection broke or fell silent after " + std::to_string(offset_) +
                    " bytes");
@@ -365,26 +451,54 @@ Transfer::Step Transfer::write_body(http::WebExchange& exchange, std::uint64_t s
     const std::optional<std::uint32_t> read = exchange.read_body(
         std::span(piece_.data(), std::min<std::size_t>(piece_.size(), *available)));
     if (!read || *read == 0) {
+      if (stopping()) return done(TaskResult::kStopped);
       return retry("the connection broke after " + std::to_string(offset_) + " bytes");
     }
-    if (length > 0 && offset_ + *read > end) {
+    if (length > 0 && received + *read > length) {
       return failed("the server sent more than the " + std::to_string(length) +
                     " bytes it announced");
     }
-    if (const FileStatus written = file.write(std::span(piece_.data(), *read)); !written.ok()) {
-      return file_failed("cannot write", part(), written);
-    }
-    offset_ += *read;
+    received += *read;
     outcome_.fetched += *read;
     context_.limiter.consume(*read, context_.stop);
+    std::span<const std::uint8_t> bytes(piece_.data(), *read);
+    if (compared < overlap) {
+      const auto count =
+          static_cast<std::size_t>(std::min<std::uint64_t>(overlap - compared, bytes.size()));
+      if (std::memcmp(bytes.data(), on_disk.data() + compared, count) != 0) {
+        return restart_from_zero("the server's bytes before byte " + std::to_string(offset_) +
+                                 " differ from those on disk: its file has changed; starting "
+                                 "over");
+      }
+      compared += count;
+      bytes = bytes.subspan(count);
+      if (compared < overlap) continue;
+      // Proven: the ".part" is the start of this file, and the rest goes after it.
+      if (const FileStatus opened = file.open(part(), offset_); !opened.ok()) {
+        return file_failed("cannot write", part(), opened);
+      }
+      kept_ = answer_meta(exchange);
+      if (const FileStatus kept = write_part_meta(part(), kept_); !kept.ok()) {
+        return file_failed("cannot write", part_meta_path(part()), kept);
+      }
+    }
+    if (bytes.empty()) continue;
+    if (const FileStatus written = file.write(bytes); !written.ok()) {
+      return file_failed("cannot write", part(), written);
+    }
+    offset_ += bytes.size();
     report_progress(false);
+  }
+  if (compared < overlap) {
+    return retry("the body ended after " + std::to_string(received) + " of its " +
+                 std::to_string(length) + " bytes");
   }
   if (const FileStatus closed = file.close(); !closed.ok()) {
     return file_failed("cannot write", part(), closed);
   }
   report_progress(true);
-  if (length > 0 && offset_ < end) {
-    return retry("the body ended after " + std::to_string(offset_ - start) + " of its " +
+  if (length > 0 && received < length) {
+    return retry("the body ended after " + std::to_string(received) + " of its " +
                  std::to_string(length) + " bytes");
   }
   // Without an announced size the end of the body is the end of the file.
@@ -406,6 +520,14 @@ Transfer::Step Transfer::finish() {
   if (const FileStatus renamed = rename_file(part(), target_); !renamed.ok()) {
     return file_failed("cannot rename " + quoted(part()) + " to", target_, renamed);
   }
+  // The record makes the file this lesson's for later runs; the sidecar does until it has.
+  if (const FileStatus recorded = record_finished_file(target_, {kept_.lesson, *size});
+      !recorded.ok()) {
+    context_.events.task_note(
+        context_.index, "cannot record " + quoted(target_) + " as finished: " + recorded.error);
+  } else {
+    remove_part_meta(part());
+  }
   return done(TaskResult::kCompleted);
 }
 
@@ -413,6 +535,10 @@ Transfer::Step Transfer::restart_from_zero(const std::string& why) {
   context_.events.task_note(context_.index, why);
   offset_ = 0;
   total_.reset();
+  const std::string lesson = kept_.lesson;
+  kept_ = PartMeta{};
+  kept_.lesson = lesson;
+  remove_part_meta(part());
   PartFile file;
   if (const FileStatus emptied = file.open(part(), 0); !emptied.ok()) {
     return file_failed("cannot write", part(), emptied);

@@ -148,8 +148,19 @@ DemoAnswer DemoSite::respond_video(const HttpRequest& request, bool honour_range
                                     *options_.video_size)
           : VideoContent::fixed(fake_video(*kind, *course_id, *lesson_id));
   const std::uint64_t total = content.size();
+  // A generated video names its version, as a video host does, so a client can tell that a
+  // range it resumes belongs to the file it began; a range asked for another version is
+  // answered with the whole file.
+  std::string entity_tag;
+  if (options_.video_size) {
+    entity_tag = "\"" +
+                 std::to_string(demo_video_seed(*course_id, *lesson_id, video_kind_name(*kind))) +
+                 "-" + std::to_string(total) + "\"";
+  }
+  const std::string if_range(request.header("If-Range").value_or(""));
+  const bool range_applies = honour_range && (if_range.empty() || if_range == entity_tag);
   const RangeAnswer range =
-      honour_range ? answer_range(request.header("Range"), total) : RangeAnswer{};
+      range_applies ? answer_range(request.header("Range"), total) : RangeAnswer{};
   if (range.kind == RangeAnswer::Kind::unsatisfiable) {
     HttpResponse response =
         html_response("<!DOCTYPE html>\n<h1>416 Range Not Satisfiable</h1>\n", 416);
@@ -161,6 +172,7 @@ DemoAnswer DemoSite::respond_video(const HttpRequest& request, bool honour_range
   // The few-bytes video's answer stays as it always was; only a Range request changes it.
   if (options_.video_size && honour_range)
     response.extra_headers.emplace_back("Accept-Ranges", "bytes");
+  if (!entity_tag.empty()) response.extra_headers.emplace_back("ETag", entity_tag);
   VideoBody body{std::move(content), 0, total};
   if (range.kind == RangeAnswer::Kind::part) {
     response.status = 206;

@@ -39,7 +39,10 @@ RunProgress run_progress(std::span<const RowStatus> rows) {
     ++progress.files;
     if (finished(row.state)) ++progress.files_done;
     progress.bytes_per_second += row.speed;
-    if (row.state == RowState::failed || row.state == RowState::stopped) continue;
+    if (row.state == RowState::failed || row.state == RowState::stopped ||
+        row.state == RowState::busy) {
+      continue;
+    }
     if (row.size > 0) {
       known_done += static_cast<double>(std::min(row.done, row.size));
       known_size += static_cast<double>(row.size);
@@ -63,7 +66,8 @@ RunCounts run_counts(std::span<const RowStatus> rows) {
   for (const RowStatus& row : rows) {
     counts.saved += row.state == RowState::completed ? 1 : 0;
     counts.skipped += row.state == RowState::skipped ? 1 : 0;
-    counts.failed += row.state == RowState::failed ? 1 : 0;
+    // A file left to another run is not saved by this one.
+    counts.failed += row.state == RowState::failed || row.state == RowState::busy ? 1 : 0;
     counts.stopped += row.state == RowState::stopped ? 1 : 0;
   }
   return counts;

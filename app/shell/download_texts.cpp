@@ -77,6 +77,8 @@ text::Text row_state_text(RowState state, std::string_view reason_utf8) {
       return text::utf8_to_gbk("已跳过");
     case RowState::stopped:
       return text::utf8_to_gbk("已停止");
+    case RowState::busy:
+      return text::utf8_to_gbk("其他进程正在下载");
     case RowState::failed:
       break;
   }

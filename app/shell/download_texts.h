@@ -20,7 +20,7 @@ text::Text percent_text(int permille);
 text::Text duration_text(std::uint64_t seconds);
 
 // How a row of the task list stands.
-enum class RowState { waiting, downloading, completed, skipped, stopped, failed };
+enum class RowState { waiting, downloading, completed, skipped, stopped, failed, busy };
 // "等待", "下载中", "已完成", "已跳过", "已停止", or "失败：" and the reason (UTF-8).
 text::Text row_state_text(RowState state, std::string_view reason_utf8 = {});
 

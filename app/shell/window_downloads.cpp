@@ -134,6 +134,9 @@ struct WindowDownloads::Impl {
           case download::TaskResult::kStopped:
             status.state = RowState::stopped;
             break;
+          case download::TaskResult::kBusy:
+            status.state = RowState::busy;
+            break;
           case download::TaskResult::kFailed:
             status.state = RowState::failed;
             status.reason = outcome.reason;

@@ -69,7 +69,8 @@ TEST_F(TransferDemoTest, EachFaultOfThePlatformIsSurvived) {
       {VideoFault::short_body, 0, kVideoSize},
       {VideoFault::stall, 0, kVideoSize},
       {VideoFault::ignore_range, 100000, kVideoSize},
-      {VideoFault::none, 100000, kVideoSize - 100000},
+      // A .part without its sidecar is continued once its last 64 KiB are found again.
+      {VideoFault::none, 100000, kVideoSize - 100000 + 64 * 1024},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(tools::video_fault_name(c.fault)));

@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "download/finished_files.h"
 #include "download/part_file.h"
+#include "download/part_meta.h"
 #include "tests/download/transfer_fixture.h"
 
 namespace torvane::download::test {
@@ -35,28 +37,29 @@ ScriptedServer::Script misbehaving(const std::string& content, Reply first, std:
 
 // Headers that announce the whole file, then only its first `sent` bytes.
 std::string cut_body(const std::string& content, std::size_t sent) {
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(content.size()) +
-         "\r\nConnection: close\r\n\r\n" + content.substr(0, sent);
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(content.size()) + "\r\n" +
+         kServedDateLine + "Connection: close\r\n\r\n" + content.substr(0, sent);
 }
 
 Reply status(std::string status_line, std::string headers = {}) {
   return [status_line, headers](const std::string&, const std::string&) {
-    return ScriptedReply{http_response(status_line, headers, "<h1>no</h1>")};
+    return ScriptedReply{http_response(status_line, kServedDateLine + headers, "<h1>no</h1>")};
   };
 }
 
 Reply whole_file() {
   return [](const std::string&, const std::string& content) {
-    return ScriptedReply{http_response("HTTP/1.1 200 OK", "", content)};
+    return ScriptedReply{http_response("HTTP/1.1 200 OK", kServedDateLine, content)};
   };
 }
 
 Reply partial(std::string content_range, std::size_t from) {
   return [content_range, from](const std::string&, const std::string& content) {
-    return ScriptedReply{
-        http_response("HTTP/1.1 206 Partial Content",
-                      content_range.empty() ? "" : "Content-Range: " + content_range + "\r\n",
-                      content.substr(from))};
+    return ScriptedReply{http_response(
+        "HTTP/1.1 206 Partial Content",
+        kServedDateLine +
+            (content_range.empty() ? std::string() : "Content-Range: " + content_range + "\r\n"),
+        content.substr(from))};
   };
 }
 
@@ -132,7 +135,7 @@ TEST_F(TransferFileTest, ResumesOnlyFromARangeThatMatchesTheDisk) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string content = file_bytes(2, kSize);
-    write("lesson.mp4.part", content.substr(0, c.part_bytes) + c.part_excess);
+    write_part("lesson.mp4", content.substr(0, c.part_bytes) + c.part_excess);
     ScriptedServer server(misbehaving(content, c.first));
     ASSERT_TRUE(server.listening());
 
@@ -284,84 +287,79 @@ TEST_F(TransferFileTest, TheCookieGoesOnlyToItsOwnOrigin) {
   }
 }
 
-TEST_F(TransferFileTest, AFinalFileIsEitherCompleteOrLeftAlone) {
+TEST_F(TransferFileTest, AFinalFileIsCompleteOnlyWhenItIsThisLessonsOwn) {
+  const std::string content = file_bytes(5, kSize);
+  const std::string lesson = lesson_key(task_for("http://127.0.0.1/"));
+  const std::string other_lesson = "1234567 2200000009 mp4-shd";
   struct Case {
     const char* name;
-    std::vector<std::pair<std::string, std::string>> files;  // already in the folder
+    std::optional<FinishedFile> recorded;  // what the folder's record says of lesson.mp4
+    std::optional<PartMeta> sidecar;       // a sidecar left beside a ".part" already renamed
     TaskResult result;
-    const char* saved_as;
-    std::uint64_t fetched;
-    Reply probe;  // the answer to the request for the total
+    const char* reason;
   };
-  const std::string content = file_bytes(5, kSize);
-  const std::string other = file_bytes(6, 3000);
-  const Reply honest = [](const std::string& request, const std::string& served) {
-    return honest_reply(request, served);
-  };
+  PartMeta renamed;
+  renamed.lesson = lesson;
+  renamed.total = kSize;
+  PartMeta renamed_other = renamed;
+  renamed_other.lesson = other_lesson;
   const Case cases[] = {
-      {"the right size is complete",
-       {{"lesson.mp4", content}},
-       TaskResult::kAlreadyComplete,
-       "lesson.mp4",
-       0,
-       honest},
-      {"the right size, the range ignored",
-       {{"lesson.mp4", content}},
-       TaskResult::kAlreadyComplete,
-       "lesson.mp4",
-       0,
-       whole_file()},
-      {"another size is saved beside",
-       {{"lesson.mp4", other}},
-       TaskResult::kCompleted,
-       "lesson (2).mp4",
-       kSize,
-       honest},
-      {"another size, and the numbered one complete",
-       {{"lesson.mp4", other}, {"lesson (2).mp4", content}},
-       TaskResult::kAlreadyComplete,
-       "lesson (2).mp4",
-       0,
-       honest},
-      {"another size, and the numbered one's .part",
-       {{"lesson.mp4", other}, {"lesson (2).mp4.part", content.substr(0, 1200)}},
-       TaskResult::kCompleted,
-       "lesson (2).mp4",
-       kSize - 1200,
-       honest},
-      {"two of other sizes",
-       {{"lesson.mp4", other}, {"lesson (2).mp4", other}},
-       TaskResult::kCompleted,
-       "lesson (3).mp4",
-       kSize,
-       honest},
+      {"recorded as this lesson's, of its size", FinishedFile{lesson, kSize}, std::nullopt,
+       TaskResult::kAlreadyComplete, ""},
+      {"the right size but not recorded: the user's own", std::nullopt, std::nullopt,
+       TaskResult::kFailed, "not this lesson's"},
+      {"recorded as another lesson's", FinishedFile{other_lesson, kSize}, std::nullopt,
+       TaskResult::kFailed, "not this lesson's"},
+      {"recorded, then changed", FinishedFile{lesson, kSize + 1}, std::nullopt, TaskResult::kFailed,
+       "has changed"},
+      {"renamed by a run that ended before recording it", std::nullopt, renamed,
+       TaskResult::kAlreadyComplete, ""},
+      {"another lesson's sidecar", std::nullopt, renamed_other, TaskResult::kFailed,
+       "not this lesson's"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(folder_);
-    for (const auto& [name, bytes] : c.files) write(name, bytes);
-    ScriptedServer server(misbehaving(content, c.probe));
+    write("lesson.mp4", content);
+    if (c.recorded) {
+      ASSERT_TRUE(record_finished_file(path("lesson.mp4"), *c.recorded).ok());
+    }
+    if (c.sidecar) {
+      ASSERT_TRUE(write_part_meta(path("lesson.mp4.part"), *c.sidecar).ok());
+    }
+    ScriptedServer server(misbehaving(content, whole_file(), 0));
     ASSERT_TRUE(server.listening());
 
     const TaskOutcome outcome = run(task_for(server.url("/v.mp4")));
 
     EXPECT_EQ(outcome.result, c.result) << outcome.reason;
-    EXPECT_EQ(outcome.saved_as, path(c.saved_as));
-    EXPECT_EQ(outcome.fetched, c.fetched);
-    EXPECT_TRUE(read(c.saved_as) == content);
-    for (const auto& [name, bytes] : c.files) {
-      if (!name.ends_with(".part")) {
-        EXPECT_TRUE(read(name) == bytes) << name << " was changed";
-      }
-    }
-    const std::vector<std::string> requests = server.requests();
-    ASSERT_FALSE(requests.empty());
-    EXPECT_NE(requests[0].find("\r\nRange: bytes=0-0\r\n"), std::string::npos)
-        << "one small request learns the total";
+    EXPECT_NE(outcome.reason.find(c.reason), std::string::npos) << outcome.reason;
+    EXPECT_TRUE(server.requests().empty()) << "nothing to ask the server";
+    EXPECT_TRUE(read("lesson.mp4") == content) << "the file was changed";
+    EXPECT_FALSE(read("lesson.mp4 (2).mp4"));
     if (c.result == TaskResult::kAlreadyComplete) {
-      EXPECT_EQ(requests.size(), 1u);
+      const std::optional<FinishedFile> now = finished_file(path("lesson.mp4"));
+      ASSERT_TRUE(now);
+      EXPECT_EQ(now->lesson, lesson);
+      EXPECT_FALSE(read("lesson.mp4.part.meta")) << "the sidecar outlived its .part";
     }
   }
+}
+
+TEST_F(TransferFileTest, AFinishedFileIsRecordedAsItsLessons) {
+  const std::string content = file_bytes(15, kSize);
+  ScriptedServer server(misbehaving(content, whole_file(), 0));
+  ASSERT_TRUE(server.listening());
+
+  expect_complete(run(task_for(server.url("/v.mp4"))), content);
+
+  const std::optional<FinishedFile> recorded = finished_file(path("lesson.mp4"));
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(recorded->lesson, lesson_key(task_for("http://127.0.0.1/")));
+  EXPECT_EQ(recorded->size, kSize);
+  EXPECT_FALSE(read("lesson.mp4.part.meta"));
+  EXPECT_EQ(run(task_for(server.url("/v.mp4"))).result, TaskResult::kAlreadyComplete);
+  EXPECT_EQ(server.requests().size(), 1u) << "a recorded file is not asked for again";
 }
 
 TEST_F(TransferFileTest, AnExpiredAddressIsRenewedAndTheSamePartContinued) {
@@ -397,7 +395,7 @@ TEST_F(TransferFileTest, AnExpiredAddressIsRenewedAndTheSamePartContinued) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string content = file_bytes(7, kSize);
-    write("lesson.mp4.part", content.substr(0, 1500));
+    write_part("lesson.mp4", content.substr(0, 1500));
     ScriptedServer server([&](const std::string& request, std::size_t) {
       if (request.starts_with("GET /new ")) return honest_reply(request, content);
       return ScriptedReply{http_response(c.refusal, "", "expired")};
@@ -531,14 +529,18 @@ TEST_F(TransferFileTest, APartPastFourGibibytesResumesAtItsOffset) {
     PartFile sparse;  // a hole of over 4 GiB, taking no room
     ASSERT_TRUE(sparse.open(path("big.mp4.part"), on_disk).ok());
   }
+  PartMeta meta;
+  meta.lesson = lesson_key(task_for("http://127.0.0.1/"));
+  meta.last_modified = kServedDate;
+  ASSERT_TRUE(write_part_meta(path("big.mp4.part"), meta).ok());
   ScriptedServer server([&](const std::string& request, std::size_t) {
     const std::optional<std::uint64_t> start = range_start(request);
     if (start != on_disk) return ScriptedReply{http_response("HTTP/1.1 400 Bad", "", "")};
-    return ScriptedReply{http_response("HTTP/1.1 206 Partial Content",
-                                       "Content-Range: bytes " + std::to_string(on_disk) + "-" +
-                                           std::to_string(total - 1) + "/" + std::to_string(total) +
-                                           "\r\n",
-                                       rest)};
+    return ScriptedReply{
+        http_response("HTTP/1.1 206 Partial Content",
+                      kServedDateLine + "Content-Range: bytes " + std::to_string(on_disk) + "-" +
+                          std::to_string(total - 1) + "/" + std::to_string(total) + "\r\n",
+                      rest)};
   });
   ASSERT_TRUE(server.listening());
 

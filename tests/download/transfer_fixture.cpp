@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "download/part_meta.h"
 #include "http/platform_win_http.h"
 #include "tools/demo_video_bytes.h"
 
@@ -57,7 +58,7 @@ std::optional<std::uint64_t> range_start(const std::string& request) {
 testing::ScriptedReply honest_reply(const std::string& request, const std::string& content) {
   const std::uint64_t total = content.size();
   const std::optional<std::uint64_t> start = range_start(request);
-  if (!start) return {testing::http_response("HTTP/1.1 200 OK", "", content)};
+  if (!start) return {testing::http_response("HTTP/1.1 200 OK", kServedDateLine, content)};
   if (*start >= total) {
     return {testing::http_response("HTTP/1.1 416 Range Not Satisfiable",
                                    "Content-Range: bytes */" + std::to_string(total) + "\r\n", "")};
@@ -65,8 +66,9 @@ testing::ScriptedReply honest_reply(const std::string& request, const std::strin
   const bool one_byte = request.find("\r\nRange: bytes=0-0\r\n") != std::string::npos;
   const std::uint64_t last = one_byte ? 0 : total - 1;
   return {testing::http_response("HTTP/1.1 206 Partial Content",
-                                 "Content-Range: bytes " + std::to_string(*start) + "-" +
-                                     std::to_string(last) + "/" + std::to_string(total) + "\r\n",
+                                 kServedDateLine + "Content-Range: bytes " +
+                                     std::to_string(*start) + "-" + std::to_string(last) + "/" +
+                                     std::to_string(total) + "\r\n",
                                  content.substr(static_cast<std::size_t>(*start),
                                                 static_cast<std::size_t>(last - *start + 1)))};
 }
@@ -127,6 +129,16 @@ void TransferTest::write(const std::string& name, const std::string& bytes) cons
   std::filesystem::create_directories((folder_ / name).parent_path());
   std::ofstream out(folder_ / name, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void TransferTest::write_part(const std::string& name, const std::string& bytes,
+                              std::optional<std::uint64_t> total) const {
+  write(name + ".part", bytes);
+  PartMeta meta;
+  meta.lesson = lesson_key(task_for("http://127.0.0.1/"));
+  meta.total = total;
+  meta.last_modified = kServedDate;
+  ASSERT_TRUE(write_part_meta(path(name + ".part"), meta).ok());
 }
 
 }  // namespace torvane::download::test

@@ -55,6 +55,11 @@ class ListedRenewal : public AddressRenewal {
 // `size` bytes that differ from one offset to the next, the same for the same `seed`.
 std::string file_bytes(std::uint64_t seed, std::size_t size);
 
+// The Last-Modified date every reply of the fixture's servers carries, so a ".part" the tests
+// write with it beside is taken for the served file's.
+inline constexpr const char* kServedDate = "Sat, 12 Dec 2026 10:00:00 GMT";
+inline const std::string kServedDateLine = std::string("Last-Modified: ") + kServedDate + "\r\n";
+
 // The reply of a server that serves `content` honestly: 200 for the whole file, 206
 // with the range asked for, 416 past its end.
 testing::ScriptedReply honest_reply(const std::string& request, const std::string& content);
@@ -74,6 +79,10 @@ class TransferTest : public ::testing::Test {
   // The whole file at `name`; nothing when there is none.
   std::optional<std::string> read(const std::string& name) const;
   void write(const std::string& name, const std::string& bytes) const;
+  // A ".part" of `task_for`'s lesson at `name`.part, with the sidecar a transfer would have kept
+  // from the fixture's servers (their Last-Modified date, the total when given).
+  void write_part(const std::string& name, const std::string& bytes,
+                  std::optional<std::uint64_t> total = std::nullopt) const;
 
   std::unique_ptr<http::WinHttpApi> api_;
   DownloadSettings settings_;
