@@ -152,7 +152,7 @@ DemoAnswer DemoSite::respond_video(const HttpRequest& request, bool honour_range
   // range it resumes belongs to the file it began; a range asked for another version is
   // answered with the whole file.
   std::string entity_tag;
-  if (options_.video_size) {
+  if (options_.video_size && honour_range) {
     entity_tag = "\"" +
                  std::to_string(demo_video_seed(*course_id, *lesson_id, video_kind_name(*kind))) +
                  "-" + std::to_string(total) + "\"";

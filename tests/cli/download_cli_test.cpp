@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/run_cli.h"
+#include "tests/support/saved_lessons.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
 #include "tools/demo_video_bytes.h"
@@ -86,7 +87,7 @@ class CliDownload : public ::testing::Test {
   std::map<std::string, std::string> files() const {
     std::map<std::string, std::string> found;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_)) {
-      if (!entry.is_regular_file()) continue;
+      if (!entry.is_regular_file() || testing::is_download_bookkeeping(entry.path())) continue;
       found[std::filesystem::relative(entry.path(), folder_).generic_string()] =
           content_of(entry.path());
     }

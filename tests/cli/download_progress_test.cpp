@@ -133,7 +133,7 @@ TEST_F(ProgressTest, JsonWritesAnObjectPerEvent) {
   EXPECT_EQ(events[9]["result"], "already_complete");
   EXPECT_EQ(events.back(),
             nlohmann::json::parse(R"({"event":"summary","course_id":"1234567","files":3,
-              "completed":1,"already_complete":1,"failed":1,"stopped":0})"));
+              "completed":1,"already_complete":1,"failed":1,"stopped":0,"busy":0})"));
 }
 
 // Drawn lines are replaced by climbing back over them; what is left on the screen after the

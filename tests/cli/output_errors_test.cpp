@@ -25,6 +25,7 @@
 
 #include "cli/descriptor_output.h"
 #include "cli/run_cli.h"
+#include "tests/support/saved_lessons.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
 #include "tools/demo_video_bytes.h"
@@ -338,7 +339,9 @@ TEST(BuiltCli, AnInterruptedDownloadKeepsItsPartFilesAndARerunResumes) {
   EXPECT_NE(exit.err.find("stopped"), std::string::npos) << exit.err;
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    if (entry.is_regular_file() && !testing::is_download_bookkeeping(entry.path())) {
+      names.push_back(entry.path().filename().string());
+    }
   }
   ASSERT_FALSE(names.empty());
   for (const std::string& name : names) EXPECT_TRUE(name.ends_with(".mp4.part")) << name;
@@ -365,7 +368,7 @@ TEST(BuiltCli, AnInterruptedDownloadKeepsItsPartFilesAndARerunResumes) {
   for (const auto& lesson : demo->chapters().front().lessons) lesson_ids.push_back(lesson.id);
   int complete = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
+    if (!entry.is_regular_file() || testing::is_download_bookkeeping(entry.path())) continue;
     const std::string name = entry.path().filename().string();
     SCOPED_TRACE(name);
     ASSERT_TRUE(name.ends_with(".mp4"));

@@ -51,6 +51,11 @@ std::vector<std::uintmax_t> part_file_sizes(const std::filesystem::path& folder)
   return sizes;
 }
 
+bool is_download_bookkeeping(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  return name == ".torvane-files" || name.ends_with(".part.meta");
+}
+
 std::string file_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};

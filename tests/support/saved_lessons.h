@@ -22,6 +22,10 @@ std::string video_kind_of_quality(std::string_view quality_utf8);
 // The size of every ".part" file under `folder`, its subfolders included.
 std::vector<std::uintmax_t> part_file_sizes(const std::filesystem::path& folder);
 
+// True for the files a download keeps for itself beside the videos: the folder's record of
+// finished files and a ".part"'s sidecar.
+bool is_download_bookkeeping(const std::filesystem::path& path);
+
 // Every byte of a file; empty when it cannot be read.
 std::string file_bytes(const std::filesystem::path& path);
 
