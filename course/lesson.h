@@ -7,7 +7,7 @@
 namespace torvane::course {
 
 // One lesson of a course outline, GBK: its place in the outline (from 1), its name (empty when
-// the outline gave fewer names than lessons), its ID, and the addresses found for it (all empty
+// the outline gave it none, or a blank one), its ID, and the addresses found for it (all empty
 // until its lesson request has answered).
 struct Lesson {
   int number = 0;

@@ -132,23 +132,37 @@ std::string with_visible_stem(std::string_view name, std::string_view fallback) 
   return std::string(fallback) + std::string(parts.extension);
 }
 
-std::string UniqueFileNames::claim(std::string_view name) {
-  const auto [first, inserted] = taken_.try_emplace(case_folded(name), 2);
-  if (inserted) return std::string(name);
+std::optional<std::string> UniqueFileNames::claim(std::string_view name, const IsFree& is_free) {
+  int refused = 0;
+  // Takes `candidate` when it may be handed out.
+  const auto take = [&](const std::string& candidate, const std::string& folded) {
+    if (taken_.contains(folded)) return false;
+    if (is_free && !is_free(candidate)) {
+      ++refused;
+      return false;
+    }
+    taken_.insert(folded);
+    return true;
+  };
+  std::string first(name);
+  const std::string folded_name = case_folded(name);
+  if (take(first, folded_name)) return first;
+
   // References into the map outlive the rehashing that new names may cause; iterators do not.
-  int& next = first->second;
+  int& first_untaken = first_untaken_number_.try_emplace(folded_name, 2).first->second;
   const NameParts parts = split_extension(name);
-  for (;; ++next) {
-    const std::string suffix = " (" + std::to_string(next) + ")";
+  for (int number = first_untaken; refused < kMaxRefusedNames; ++number) {
+    const std::string suffix = " (" + std::to_string(number) + ")";
     const std::size_t reserved = suffix.size() + parts.extension.size();
     std::string candidate(cut_utf8(parts.stem, max_bytes_ > reserved ? max_bytes_ - reserved : 0));
     candidate += suffix;
     candidate += parts.extension;
-    if (taken_.try_emplace(case_folded(candidate), 2).second) {
-      ++next;
-      return candidate;
-    }
+    const std::string folded = case_folded(candidate);
+    const bool taken = take(candidate, folded);
+    if (number == first_untaken && taken_.contains(folded)) ++first_untaken;
+    if (taken) return candidate;
   }
+  return std::nullopt;
 }
 
 }  // namespace torvane::download

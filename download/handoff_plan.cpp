@@ -2,6 +2,7 @@
 #include "download/handoff_plan.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "http/request_headers.h"
 #include "text/codepage.h"
@@ -103,10 +104,6 @@ HandoffCourse prepare_handoff(std::vector<course::Lesson> lessons, std::string_v
                          " address is not an absolute http, https or ftp address");
       continue;
     }
-    HandoffLesson lesson;
-    lesson.index = index;
-    lesson.quality = *chosen;
-    lesson.address = *address;
     NameFields fields;
     fields.course_id = course.course_id;
     fields.index = listed.number;
@@ -114,7 +111,18 @@ HandoffCourse prepare_handoff(std::vector<course::Lesson> lessons, std::string_v
     fields.lesson_id = text::gbk_to_utf8(listed.id);
     fields.quality = std::string(quality_name(*chosen));
     fields.ext = std::string(quality_extension(*chosen));
-    lesson.file = paths.claim(name_template.expand(fields));
+    std::optional<std::string> file =
+        paths.claim(name_template.expand(fields), fields, settings.name_is_free);
+    if (!file) {
+      warnings.push_back(lesson_label(listed) +
+                         " left out: every file name tried for it is taken on disk");
+      continue;
+    }
+    HandoffLesson lesson;
+    lesson.index = index;
+    lesson.quality = *chosen;
+    lesson.address = *address;
+    lesson.file = std::move(*file);
     if (settings.cookies != nullptr) {
       lesson.cookie = text::gbk_to_utf8(settings.cookies->jar_for(*address));
       if (breaks_a_line(lesson.cookie)) {

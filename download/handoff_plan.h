@@ -38,10 +38,14 @@ struct HandoffSettings {
   std::optional<NameTemplate> name_template;  // nothing: the default for the lesson count
   std::string output_dir;                     // UTF-8; empty: none
   const http::CookieStore* cookies = nullptr;
+  // Asked for each name a lesson's file might take, in turn, until one is free on disk; empty:
+  // every name is.
+  NameIsFree name_is_free;
 };
 
-// Chooses each lesson's address and file name. Lessons without any of the qualities, or whose
-// address is no absolute web address, are left out, each with a line in `warnings`.
+// Chooses each lesson's address and file name. Lessons without any of the qualities, whose
+// address is no absolute web address, or for which no file name is free, are left out, each
+// with a line in `warnings`.
 HandoffCourse prepare_handoff(std::vector<course::Lesson> lessons, std::string_view course_id,
                               std::string_view page_address, const HandoffSettings& settings,
                               UniquePaths& paths, std::vector<std::string>& warnings);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "text/text_between_all.h"
 
+#include <utility>
+
 #include "runtime/pending_events.h"
 #include "text/gbk_text.h"
 
@@ -27,6 +29,14 @@ std::vector<text::Text> text_between_all(std::string_view text, std::string_view
 
 void for_each_between(std::string_view text, std::string_view start_marker,
                       std::string_view end_marker, const std::function<void(text::Text&&)>& take) {
+  for_each_marked(text, start_marker, end_marker, [&](std::size_t, text::Text&& piece) {
+    if (!piece.empty()) take(std::move(piece));
+  });
+}
+
+void for_each_marked(std::string_view text, std::string_view start_marker,
+                     std::string_view end_marker,
+                     const std::function<void(std::size_t marker_at, text::Text&& piece)>& take) {
   if (start_marker.empty() || end_marker.empty()) return;
   std::size_t search = 0;
   while (search <= text.size()) {
@@ -36,12 +46,8 @@ void for_each_between(std::string_view text, std::string_view start_marker,
     const std::size_t end = find_from(text, end_marker, content);
     if (end == std::string_view::npos) break;
     text::Text piece = text::trim_spaces(text.substr(content, end - content));
-    if (piece.empty()) {
-      search = content;
-    } else {
-      take(std::move(piece));
-      search = end;
-    }
+    search = piece.empty() ? content : end;
+    take(start, std::move(piece));
     for (int i = 0; i < 3; ++i) runtime::process_pending_events();
   }
 }

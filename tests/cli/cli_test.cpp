@@ -419,7 +419,9 @@ TEST_F(CliTest, JsonlEscapesAwkwardNames) {
   EXPECT_NE(lines[2].find("\"name\":\"Say \\\"hello\\\" to C++\""), std::string::npos) << lines[2];
   EXPECT_NE(lines[3].find("\"name\":\"C:\\\\temp\\\\new folder\\\\\""), std::string::npos)
       << lines[3];
-  EXPECT_NE(lines[9].find("\"number\":10,\"name\":\"\""), std::string::npos) << lines[9];
+  // Blank names stay with their own lessons; the later names do not move up.
+  EXPECT_NE(lines[6].find("\"number\":7,\"name\":\"\""), std::string::npos) << lines[6];
+  EXPECT_NE(lines[9].find("\"number\":10,\"name\":\"最后一课\""), std::string::npos) << lines[9];
   for (const auto& line : lines) {
     for (const char* key : {"\"flv_hd\":\"", "\"flv_sd\":\"", "\"flv_shd\":\"", "\"mp4_hd\":\"",
                             "\"mp4_sd\":\"", "\"mp4_shd\":\"http://"}) {
@@ -442,8 +444,9 @@ TEST_F(CliTest, Aria2NamesFilesSafelyAndSkipsMissingAddresses) {
   EXPECT_EQ(lines[2], "  referer=" + page(tools::kAwkwardNamesCourseId));
   EXPECT_EQ(lines[7], "  out=3000001/03 Say _hello_ to C++.mp4");
   EXPECT_EQ(lines[10], "  out=3000001/04 C__temp_new folder_.mp4");
-  EXPECT_EQ(lines[19], "  out=3000001/07 路径 a_b_c.mp4");
-  EXPECT_EQ(lines[28], "  out=3000001/10.mp4");
+  EXPECT_EQ(lines[19], "  out=3000001/07.mp4");
+  EXPECT_EQ(lines[25], "  out=3000001/09 路径 a_b_c.mp4");
+  EXPECT_EQ(lines[28], "  out=3000001/10 最后一课.mp4");
 
   const CliRun missing =
       run({"--format", "aria2", "--quality", "flv-hd", page(tools::kMissingFieldsCourseId)});

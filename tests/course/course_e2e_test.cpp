@@ -122,30 +122,32 @@ TEST_F(DemoPlatformTest, OrdinaryCourseWithEitherLineEnding) {
 TEST_F(DemoPlatformTest, AwkwardNamesRowByRow) {
   start();
   (void)resolve(tools::kAwkwardNamesCourseId);
-  // GBK. Names are decoded and trimmed; the empty and the space-only names are skipped, so the
-  // later names move up and the last two rows have no name.
+  // GBK. Names are decoded and trimmed, each in its own lesson's row; the empty and the
+  // space-only names leave their rows' name cells empty.
   const std::vector<Text> names = {
       "\xB5\xDA\xD2\xBB\xBF\xCE\xA3\xBA\xBF\xAA\xCA\xBC\xD1\xA7\xCF\xB0",  // 第一课：开始学习
       "Rock 'n' Roll",
       "Say \"hello\" to C++",
       "C:\\temp\\new folder\\",
       "\xC7\xB0\xBA\xF3\xD3\xD0\xBF\xD5\xB8\xF1",  // 前后有空格
-      "",                                          // 笑脸?表情: checked below
-      "\xC2\xB7\xBE\xB6 a/b/c",                    // 路径 a/b/c
-      "\xD7\xEE\xBA\xF3\xD2\xBB\xBF\xCE",          // 最后一课
+      "",
+      "",
+      "",                                  // 笑脸?表情: checked below
+      "\xC2\xB7\xBE\xB6 a/b/c",            // 路径 a/b/c
+      "\xD7\xEE\xBA\xF3\xD2\xBB\xBF\xCE",  // 最后一课
   };
   const auto rows = view_.rows();
-  ASSERT_EQ(rows.size(), 10u);
+  ASSERT_EQ(rows.size(), names.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE("row " + std::to_string(i));
-    if (i == 5) {
+    if (i == 7) {
       // The character outside GBK cannot be shown; the ones around it stay.
       const Text& name = rows[i].cells[1];
       EXPECT_EQ(name.rfind("\xD0\xA6\xC1\xB3", 0), 0u) << name;             // 笑脸
       EXPECT_EQ(name.substr(name.size() - 4), "\xB1\xED\xC7\xE9") << name;  // 表情
       EXPECT_NE(name.find('?'), Text::npos) << name;
     } else {
-      EXPECT_EQ(rows[i].cells[1], i < names.size() ? names[i] : Text());
+      EXPECT_EQ(rows[i].cells[1], names[i]);
     }
   }
   const std::vector<DemoLesson> lessons = lessons_of(tools::kAwkwardNamesCourseId);

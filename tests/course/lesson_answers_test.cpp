@@ -49,16 +49,74 @@ TEST(ReadVideoAddresses, Cases) {
   }
 }
 
-TEST(ReadOutline, NamesAndIdsByPosition) {
-  const std::string answer =
-      "s1.duration=1;s1.hasReferences=false;s1.id=3000000001;s1.lastLearnedTime=null;"
-      "s1.lessonName=\"One\";s1.position=1;\r\n"
-      "s2.duration=1;s2.hasReferences=true;s2.lastLearnedTime=null;s2.lessonName=\"Two\";\r\n"
-      "s3.hasReferences=false;s3.id=3000000003;s3.lastLearnedTime=null;\r\n";
-  const OutlineLessons got = read_outline(answer);
-  EXPECT_EQ(got.names, (std::vector<text::Text>{"One", "Two"}));
-  // The second stretch holds no "id=", so its ID is empty; the row still counts.
-  EXPECT_EQ(got.ids, (std::vector<text::Text>{"3000000001", "", "3000000003"}));
+// Each lesson takes the name written for its own variable, whatever the lessons before it were
+// called; lessons and IDs come from the ID stretches as before.
+TEST(ReadOutline, EachNameStaysWithItsLesson) {
+  const std::string lessons_12 =
+      "s1.duration=1;s1.hasReferences=false;s1.id=11;s1.lastLearnedTime=null;"
+      "s1.lessonName=\"first\";s1.position=1;\r\n"
+      "s2.duration=1;s2.hasReferences=false;s2.id=12;s2.lastLearnedTime=null;";
+  const std::string lesson_3 =
+      "s3.duration=1;s3.hasReferences=false;s3.id=13;s3.lastLearnedTime=null;"
+      "s3.lessonName=\"third\";s3.position=3;\r\n";
+  struct Case {
+    const char* what;
+    std::string answer;
+    std::vector<text::Text> names;
+    std::vector<text::Text> ids;
+  };
+  const Case cases[] = {
+      {"a name of spaces only is an empty name",
+       lessons_12 + "s2.lessonName=\" \";s2.position=2;\r\n" + lesson_3,
+       {"first", "", "third"},
+       {"11", "12", "13"}},
+      {"so is a name of full-width spaces",
+       lessons_12 + "s2.lessonName=\"\xA1\xA1 \xA1\xA1\";\r\n" + lesson_3,
+       {"first", "", "third"},
+       {"11", "12", "13"}},
+      {"and an empty one",
+       lessons_12 + "s2.lessonName=\"\";\r\n" + lesson_3,
+       {"first", "", "third"},
+       {"11", "12", "13"}},
+      {"a lesson without a name",
+       lessons_12 + "s2.position=2;\r\n" + lesson_3,
+       {"first", "", "third"},
+       {"11", "12", "13"}},
+      {"names are trimmed and markers match in any case",
+       "s1.HasReferences=false;s1.id=1;s1.LASTLEARNEDTIME=null;s1.LessonName=\" \xA1\xA1"
+       "A b \";\r\n",
+       {"A b"},
+       {"1"}},
+      {"a stretch without an ID still is a lesson, with its own name",
+       "s1.hasReferences=true;s1.lastLearnedTime=null;s1.lessonName=\"One\";\r\n"
+       "s2.hasReferences=false;s2.id=2;s2.lastLearnedTime=null;s2.lessonName=\"Two\";\r\n",
+       {"One", "Two"},
+       {"", "2"}},
+      {"a name written before the lesson's ID",
+       "s1.lessonName=\"One\";s1.hasReferences=false;s1.id=1;s1.lastLearnedTime=null;\r\n"
+       "s2.lessonName=\"Two\";s2.hasReferences=false;s2.id=2;s2.lastLearnedTime=null;\r\n",
+       {"One", "Two"},
+       {"1", "2"}},
+      // Names of other variables, with no lesson of their own, are not shown.
+      {"names without a lesson",
+       "s0.lessonName=\"Zero\";\r\n"
+       "s1.hasReferences=false;s1.id=1;s1.lastLearnedTime=null;s1.lessonName=\"One\";\r\n"
+       "s9.lessonName=\"Nine\";\r\n"
+       "s2.hasReferences=false;s2.id=2;s2.lastLearnedTime=null;\r\n"
+       "s3.lessonName=\"Three\";\r\n",
+       {"One", ""},
+       {"1", "2"}},
+      {"a name that is not a variable's",
+       "hasReferences=false;id=1;lastLearnedTime=null;.lessonName=\"One\";\r\n",
+       {""},
+       {"1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const OutlineLessons got = read_outline(c.answer);
+    EXPECT_EQ(got.names, c.names);
+    EXPECT_EQ(got.ids, c.ids);
+  }
 }
 
 TEST(ReadOutline, TheIdMarkerComparesWithExactCase) {
@@ -81,7 +139,7 @@ TEST(ReadOutline, AnEscapedZeroInANameLosesNoLesson) {
 
 TEST(ReadOutline, NamesWithoutIdStretchesGiveNoRows) {
   const OutlineLessons got = read_outline("s1.lessonName=\"One\";s2.lessonName=\"Two\";");
-  EXPECT_EQ(got.names.size(), 2u);
+  EXPECT_TRUE(got.names.empty());
   EXPECT_TRUE(got.ids.empty());
 }
 

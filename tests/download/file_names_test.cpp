@@ -97,13 +97,13 @@ TEST(SafeFileName, LongNamesAreCutAtACharacterKeepingTheExtension) {
       {repeat("x", 300) + "." + repeat("y", 20), ""},
       {"第1.5" + repeat("节", 100), ""},
       // Cutting may leave dots or spaces at the end; they go too.
-      {repeat("x", 254) + " .. yyy", ""},
+      {repeat("x", static_cast<int>(kMaxSavedNameBytes) - 1) + " .. yyy", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string safe = safe_file_name(c.name);
-    EXPECT_LE(safe.size(), kMaxFileNameBytes);
-    EXPECT_GT(safe.size(), kMaxFileNameBytes - 8);
+    EXPECT_LE(safe.size(), kMaxSavedNameBytes);
+    EXPECT_GT(safe.size(), kMaxSavedNameBytes - 8);
     EXPECT_TRUE(is_whole_utf8(safe));
     EXPECT_EQ(safe.substr(safe.size() - c.extension.size()), c.extension);
     EXPECT_EQ(c.name.compare(0, safe.size() - c.extension.size(), safe, 0,
@@ -129,17 +129,18 @@ TEST(UniqueFileNames, SameNamesGetNumbersWithinTheLimit) {
   EXPECT_EQ(names.claim("b"), "b (4)");  // (3) is taken already
 
   // A long name makes room for the number by cutting its stem, never a character.
-  const std::string longest = repeat("课", 83) + ".mp4";  // 253 bytes
+  const std::string longest = repeat("课", 80) + ".mp4";  // 244 bytes
   std::set<std::string> seen;
   for (int i = 0; i < 12; ++i) {
-    const std::string claimed = names.claim(longest);
+    const std::string claimed = names.claim(longest).value_or("");
     SCOPED_TRACE(claimed);
-    EXPECT_LE(claimed.size(), kMaxFileNameBytes);
+    EXPECT_LE(claimed.size(), kMaxSavedNameBytes);
     EXPECT_TRUE(is_whole_utf8(claimed));
     EXPECT_EQ(claimed.substr(claimed.size() - 4), ".mp4");
     EXPECT_TRUE(seen.insert(claimed).second);
   }
-  EXPECT_TRUE(seen.count(repeat("课", 82) + " (12).mp4"));
+  EXPECT_TRUE(seen.count(repeat("课", 79) + " (2).mp4"));
+  EXPECT_TRUE(seen.count(repeat("课", 78) + " (12).mp4"));
 }
 
 TEST(UniqueFileNames, LetterCaseIsIgnoredInEveryScript) {
