@@ -26,6 +26,7 @@
 #include "course/find_course_id.h"
 #include "course/software_info.h"
 #include "course/startup_check.h"
+#include "download/finished_files.h"
 #include "http/cookies_txt.h"
 #include "text/codepage.h"
 #include "text/terminal_text.h"
@@ -230,6 +231,8 @@ int resolve_course(Run& run, const std::string& page_address, const text::Text& 
     settings.name_template = options.name_template;
     settings.output_dir = options.output_dir;
     settings.cookies = run.cookies ? &*run.cookies : nullptr;
+    // A name is given to a lesson only where no file of someone else's is in the way.
+    if (options.download) settings.name_is_free = download::name_is_free_under(options.output_dir);
     std::vector<std::string> warnings;
     const download::HandoffCourse course = download::prepare_handoff(
         std::move(lessons), course_id, page_address, settings, run.paths, warnings);

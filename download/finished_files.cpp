@@ -9,6 +9,7 @@
 
 #include "download/archive_file.h"
 #include "download/case_fold.h"
+#include "download/download_tasks.h"
 #include "download/file_suffixes.h"
 #include "download/part_meta.h"
 
@@ -75,6 +76,14 @@ FileStatus record_finished_file(const std::string& path, const FinishedFile& fil
     return {std::strerror(errno != 0 ? errno : EIO)};
   }
   return {};
+}
+
+NameIsFree name_is_free_under(std::string output_dir) {
+  return
+      [folder = std::move(output_dir)](const std::string& relative_path, const NameFields& lesson) {
+        return path_is_free_for(path_under(folder, relative_path),
+                                lesson_key(lesson.course_id, lesson.lesson_id, lesson.quality));
+      };
 }
 
 bool path_is_free_for(const std::string& path, const std::string& lesson) {

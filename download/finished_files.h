@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "download/name_template.h"
 #include "download/part_file.h"
 
 // Which lesson each file the downloader finished in a folder belongs to, kept in that folder
@@ -31,5 +32,9 @@ FileStatus record_finished_file(const std::string& path, const FinishedFile& fil
 // is there, or what is there is that lesson's own (a finished file the record gives to it, or a
 // ".part" whose sidecar names it or that has no sidecar to name anyone).
 bool path_is_free_for(const std::string& path, const std::string& lesson);
+
+// The registry's question for files saved under `output_dir` (UTF-8; empty: the working folder):
+// whether a relative path may be written for a lesson, by `path_is_free_for`.
+NameIsFree name_is_free_under(std::string output_dir);
 
 }  // namespace torvane::download

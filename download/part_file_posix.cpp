@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <utility>
@@ -63,6 +64,15 @@ std::optional<std::string> read_file_part(const std::string& path, std::uint64_t
                                           std::size_t length) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  // Room for what the file holds past `offset`, not for all that may be asked.
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  length =
+      static_cast<std::size_t>(std::min<std::uint64_t>(length, size > offset ? size - offset : 0));
   std::string bytes(length, '\0');
   std::size_t got = 0;
   bool failed = false;

@@ -138,6 +138,15 @@ std::optional<std::string> read_file_part(const std::string& path, std::uint64_t
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  // Room for what the file holds past `offset`, not for all that may be asked.
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size)) {
+    CloseHandle(file);
+    return std::nullopt;
+  }
+  const auto held = static_cast<std::uint64_t>(size.QuadPart);
+  length =
+      static_cast<std::size_t>(std::min<std::uint64_t>(length, held > offset ? held - offset : 0));
   std::string bytes(length, '\0');
   std::size_t got = 0;
   bool failed = false;

@@ -18,6 +18,7 @@
 #include "course/fetch_options.h"
 #include "course/lesson.h"
 #include "download/download_tasks.h"
+#include "download/finished_files.h"
 #include "download/handoff_plan.h"
 #include "download/lesson_address_renewal.h"
 #include "runtime/periodic_ticker.h"
@@ -36,6 +37,14 @@ constexpr int kFirstAddressColumn = 3;
 
 // The reason a chosen row gets no task.
 constexpr const char* kNoAddress = "这一课没有可下载的视频地址";
+constexpr const char* kNoFreeName = "文件夹里已有同名的其他文件";
+
+bool has_address(const course::Lesson& lesson, const std::vector<download::Quality>& qualities) {
+  for (const download::Quality quality : qualities) {
+    if (!lesson.videos.address(quality).empty()) return true;
+  }
+  return false;
+}
 constexpr const char* kNoFolder = "请先在“下载”页选择保存文件夹";
 
 // How much a new speed sample counts against the smoothed one, per refresh.
@@ -309,6 +318,7 @@ void WindowDownloads::download_selected() {
   handoff.qualities = quality_order(impl.page.quality_choice());
   handoff.name_template = download::NameTemplate::default_for(row_count);
   handoff.output_dir = folder;
+  handoff.name_is_free = download::name_is_free_under(folder);
   download::UniquePaths paths;
   std::vector<std::string> warnings;  // the rows say the same
   const std::size_t chosen_count = chosen.size();
@@ -350,7 +360,7 @@ void WindowDownloads::download_selected() {
         impl.page.set_row_state(row, row_state_text(RowState::waiting));
       } else {
         status.state = RowState::failed;
-        status.reason = kNoAddress;
+        status.reason = has_address(chosen[index], handoff.qualities) ? kNoFreeName : kNoAddress;
         impl.page.set_row_state(row, row_state_text(status.state, status.reason));
       }
     }

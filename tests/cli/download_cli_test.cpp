@@ -169,6 +169,48 @@ TEST_F(CliDownload, NamesFolderAndQualityAsAsked) {
   EXPECT_TRUE(files() == expected);
 }
 
+TEST_F(CliDownload, NamesTakenOnDiskAreDecidedBeforeAnyTransfer) {
+  // Every lesson gets the same name, and the user's own file is already under it: each lesson
+  // must land in a name of its own, whatever the number of transfers at once, and a rerun
+  // must find each lesson's own file.
+  start();
+  const std::optional<tools::DemoCourse> course = tools::DemoCourse::find(tools::kDemoCourseId);
+  ASSERT_TRUE(course);
+  std::vector<std::string> lesson_bytes;
+  for (const tools::DemoChapter& chapter : course->chapters()) {
+    for (const tools::DemoLesson& lesson : chapter.lessons) {
+      lesson_bytes.push_back(tools::demo_video_bytes(
+          tools::demo_video_seed(tools::kDemoCourseId, lesson.id, "mp4-shd"), 0, kVideoSize));
+    }
+  }
+  const std::string users_own(kVideoSize, 'u');  // the size of a lesson's file, not one
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(std::string("jobs ") + jobs);
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    std::ofstream(folder_ / "same.mp4", std::ios::binary) << users_own;
+
+    const CliRun first =
+        download({"-o", "same.{ext}", "--download-jobs", jobs, page(tools::kDemoCourseId)});
+
+    ASSERT_EQ(first.code, 0) << first.err;
+    std::map<std::string, std::string> saved = files();
+    EXPECT_TRUE(saved["same.mp4"] == users_own) << "the user's file was changed";
+    saved.erase("same.mp4");
+    ASSERT_EQ(saved.size(), lesson_bytes.size());
+    for (std::size_t k = 0; k < lesson_bytes.size(); ++k) {
+      const std::string name = "same (" + std::to_string(k + 2) + ").mp4";
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(saved[name] == lesson_bytes[k]) << "another lesson's bytes";
+    }
+    const CliRun again = download({"-o", "same.{ext}", page(tools::kDemoCourseId)});
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(lines_of(again.out).back(),
+              "course 1234567: 9 files: 0 downloaded, 9 already complete, 0 failed");
+    EXPECT_EQ(files().size(), lesson_bytes.size() + 1) << "a rerun made new names";
+  }
+}
+
 TEST_F(CliDownload, APaidCourseNeedsTheSessionCookie) {
   start();
   const std::filesystem::path cookies = folder_ / "cookies.txt";
