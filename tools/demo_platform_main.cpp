@@ -38,7 +38,8 @@ Options:
                          an expired or altered address gets 403 (ask the lesson again)
   --video-fault F        video requests misbehave: cut (close after half the body),
                          ignore-range (200 with the whole body), stall (half the body, then
-                         silence), short-body (close 1 KiB before the announced length)
+                         silence), short-body (close 1 KiB before the announced length),
+                         hang (no answer at all)
   --video-fault-count N  only the first N video requests misbehave (default: all)
   --help                 show this text and exit
 
@@ -145,7 +146,7 @@ int main(int argc, char** argv) {
       const auto text = value();
       const auto fault = text ? torvane::tools::parse_video_fault(*text) : std::nullopt;
       if (!fault || *fault == torvane::tools::VideoFault::none) {
-        return usage_error("--video-fault needs cut, ignore-range, stall or short-body");
+        return usage_error("--video-fault needs cut, ignore-range, stall, short-body or hang");
       }
       options.video_fault = *fault;
     } else if (arg == "--video-fault-count") {

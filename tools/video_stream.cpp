@@ -18,12 +18,13 @@ using Clock = std::chrono::steady_clock;
 // How often a wait looks at whether the server is stopping.
 constexpr std::chrono::milliseconds kStopPoll{20};
 
-constexpr std::array<std::pair<VideoFault, std::string_view>, 5> kFaultNames = {{
+constexpr std::array<std::pair<VideoFault, std::string_view>, 6> kFaultNames = {{
     {VideoFault::none, "none"},
     {VideoFault::cut, "cut"},
     {VideoFault::ignore_range, "ignore-range"},
     {VideoFault::stall, "stall"},
     {VideoFault::short_body, "short-body"},
+    {VideoFault::hang, "hang"},
 }};
 
 // Waits until `deadline`; false when the server started stopping meanwhile.
@@ -46,6 +47,7 @@ std::uint64_t bytes_before_fault(VideoFault fault, std::uint64_t length) {
       return length - short_body_shortfall(length);
     case VideoFault::none:
     case VideoFault::ignore_range:
+    case VideoFault::hang:
       break;
   }
   return length;
@@ -96,6 +98,10 @@ std::uint64_t short_body_shortfall(std::uint64_t length) {
 
 void stream_video(Connection& connection, std::string head, const VideoBody& body,
                   const VideoStreamOptions& options) {
+  if (options.fault == VideoFault::hang) {
+    while (!connection.stopping()) std::this_thread::sleep_for(kStopPoll);
+    return;
+  }
   const std::uint64_t to_send = bytes_before_fault(options.fault, body.length);
   // A paced stream goes in pieces of about a twentieth of a second, so its pace stays even.
   std::size_t piece_size = kVideoPieceBytes;

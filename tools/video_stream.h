@@ -43,6 +43,7 @@ enum class VideoFault {
   ignore_range,  // answers 200 with the whole body whatever the Range header asks
   stall,         // sends about half the body, then nothing until the server stops
   short_body,    // closes the connection a few bytes before the announced length
+  hang,          // takes the request and answers nothing until the server stops
 };
 
 std::optional<VideoFault> parse_video_fault(std::string_view name);  // "cut", "ignore-range", ...

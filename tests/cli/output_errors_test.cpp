@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,6 +30,7 @@
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
 #include "tools/demo_video_bytes.h"
+#include "tools/video_stream.h"
 
 extern char** environ;
 
@@ -282,6 +284,79 @@ TEST(BuiltCli, AnInterruptedRunLeavesTheOutputFileAsItWas) {
               1);
   }
   std::filesystem::remove_all(folder);
+}
+
+// Ctrl-C while the video server is silent, before its headers or in the middle of a body:
+// the program ends within a second, not after its 30-second time-out, keeps what arrived and
+// says 130.
+TEST(BuiltCli, CtrlCEndsADownloadAtOnceAtEveryStage) {
+  struct Case {
+    const char* name;
+    tools::VideoFault fault;
+    bool bytes_first;  // wait for bytes in a .part before the Ctrl-C
+  };
+  const Case cases[] = {
+      {"before the headers", tools::VideoFault::hang, false},
+      {"in a stalled body", tools::VideoFault::stall, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int videos = 0;
+    tools::DemoPlatformOptions options;
+    options.video_size = 1024 * 1024;
+    options.video_fault = c.fault;
+    options.request_log = [&](std::string_view line) {
+      if (line.find("GET /video/") == std::string_view::npos) return;
+      const std::lock_guard lock(mutex);
+      ++videos;
+      changed.notify_all();
+    };
+    tools::DemoPlatform platform(std::move(options));
+    ASSERT_TRUE(platform.listening()) << platform.error();
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) /
+        ("cli-ctrl-c-" + std::to_string(::getpid()) + "-" + std::to_string(c.bytes_first));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const int null = ::open("/dev/null", O_WRONLY);
+    const pid_t child =
+        start_cli({"--announcement-url", platform.announcement_url(), "--platform-host",
+                   platform.platform_host(), "--download", "--timeout", "30", "--output-dir",
+                   folder.string(), platform.course_page_url(tools::kDemoCourseId)},
+                  null, false);
+    ::close(null);
+    ASSERT_GT(child, 0);
+    {
+      std::unique_lock lock(mutex);
+      changed.wait_for(lock, std::chrono::seconds(20), [&] { return videos >= 2; });
+    }
+    std::uint64_t kept = 0;
+    for (int i = 0; i < 250 && (c.bytes_first ? kept == 0 : i < 15); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      kept = 0;
+      for (const std::uintmax_t size : testing::part_file_sizes(folder)) kept += size;
+    }
+    const auto interrupted = std::chrono::steady_clock::now();
+    ::kill(child, SIGINT);
+    const Exit exit = wait_for_cli(child);
+    const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - interrupted);
+    std::printf("Ctrl-C %s: ended after %lld ms\n", c.name,
+                static_cast<long long>(latency.count()));
+    ASSERT_TRUE(WIFEXITED(exit.status)) << exit.status << exit.err;
+    EXPECT_EQ(WEXITSTATUS(exit.status), 130) << exit.err;
+    // Far below the time-out; the figure above is what the run measured.
+    EXPECT_LT(latency, std::chrono::seconds(10)) << "Ctrl-C waited for the time-out";
+    if (c.bytes_first) {
+      std::uint64_t after = 0;
+      for (const std::uintmax_t size : testing::part_file_sizes(folder)) after += size;
+      EXPECT_GE(after, kept) << "the .part files lost bytes";
+      EXPECT_GT(after, 0u);
+    }
+    std::filesystem::remove_all(folder);
+  }
 }
 
 // Ctrl-C in the middle of a download: the files in flight end as stopped, their .part files are
