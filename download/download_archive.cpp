@@ -104,6 +104,9 @@ std::string DownloadArchive::read_new_lines() const {
   std::size_t read = 0;
   while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, read);
   const bool failed = std::ferror(file) != 0;
+  const std::string reason = failed ? errno_reason(EIO) : std::string();
+  // The next read tries again.
+  std::clearerr(file);
   std::size_t start = 0;
   while (start < content.size()) {
     std::size_t end = content.find('\n', start);
@@ -119,7 +122,7 @@ std::string DownloadArchive::read_new_lines() const {
     }
     start = end + 1;
   }
-  return failed ? errno_reason(EIO) : std::string();
+  return reason;
 }
 
 bool DownloadArchive::contains(const DownloadTask& task) const {

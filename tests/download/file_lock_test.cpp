@@ -114,7 +114,8 @@ TEST_F(LockFolder, WhatCannotBeLockedIsAnErrorWithTheReason) {
 
 // The lock is held on the ".part" for the whole transfer: the transfer's own writes, a resume
 // that cuts the file, a restart and the final rename must all go through it, whichever handle
-// was opened first.
+// was opened first. Wine checks sharing modes as Windows does, but not byte-range locks on
+// reads and writes, so there the writes prove nothing about where the locked byte lies.
 TEST_F(LockFolder, TheLockLetsThePartFileBeWrittenCutAndRenamed) {
   for (const bool lock_first : {true, false}) {
     SCOPED_TRACE(lock_first ? "lock, then the part file" : "the part file, then the lock");
@@ -130,6 +131,8 @@ TEST_F(LockFolder, TheLockLetsThePartFileBeWrittenCutAndRenamed) {
     ASSERT_EQ(held.state, LockState::kLocked) << held.error;
 
     EXPECT_TRUE(file.write(bytes_of("abcdef")).ok());
+    // Another run opens the file beside the write handle and finds it locked.
+    EXPECT_EQ(probe::try_lock_elsewhere(part), probe::kBusy);
     EXPECT_TRUE(file.close().ok());
     // A resume from fewer bytes than are on disk.
     ASSERT_TRUE(file.open(part, 3).ok());
@@ -141,7 +144,6 @@ TEST_F(LockFolder, TheLockLetsThePartFileBeWrittenCutAndRenamed) {
     EXPECT_TRUE(file.write(bytes_of("whole")).ok());
     EXPECT_TRUE(file.close().ok());
     EXPECT_EQ(read(part), "whole");
-    EXPECT_EQ(probe::try_lock_elsewhere(part), probe::kBusy);
 
     const FileStatus renamed = rename_file(part, target);
     ASSERT_TRUE(renamed.ok()) << renamed.error;
