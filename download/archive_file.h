@@ -6,7 +6,8 @@
 #include <string_view>
 
 // The download archive's file as the system opens it: by a UTF-8 path, which on Windows goes
-// to the wide calls so a name in Chinese opens under any code page.
+// to the wide calls on its full, long form so a name in Chinese opens under any code page and a
+// path past 260 characters opens as well.
 namespace torvane::download {
 
 struct FileCloser {

@@ -2,10 +2,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <string>
 #include <utility>
 
+#include "download/long_path_win32.h"
 #include "download/part_file.h"
+#include "download/system_message_win32.h"
 
 #if !defined(_WIN32)
 #error "part_file_win32.cpp is for Windows; other systems build part_file_posix.cpp"
@@ -14,64 +15,9 @@
 namespace torvane::download {
 namespace {
 
-std::wstring from_utf8(const std::string& text) {
-  if (text.empty()) return {};
-  const int units =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(units > 0 ? units : 0), L'\0');
-  if (units > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), units);
-  }
-  return wide;
-}
-
-std::string to_utf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                        nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-  if (bytes > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), bytes,
-                        nullptr, nullptr);
-  }
-  return text;
-}
-
-FileStatus from_error(DWORD error) {
-  wchar_t* message = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-  std::wstring text = length > 0 && message != nullptr ? std::wstring(message, length) : L"";
-  LocalFree(message);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
-                           text.back() == L'.')) {
-    text.pop_back();
-  }
-  if (text.empty()) text = L"system error " + std::to_wstring(error);
-  return {to_utf8(text)};
-}
+FileStatus from_error(DWORD error) { return {system_message(error)}; }
 
 FileStatus last_error() { return from_error(GetLastError()); }
-
-// The full path with the prefix that lifts the 260-character limit: "\\?\C:\..." or
-// "\\?\UNC\server\share\...". Such a path is taken as it stands, so it is made full and its
-// separators backslashes first.
-std::wstring long_path(const std::string& path) {
-  std::wstring wide = from_utf8(path);
-  for (wchar_t& c : wide) {
-    if (c == L'/') c = L'\\';
-  }
-  if (wide.starts_with(L"\\\\?\\")) return wide;
-  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return wide;
-  std::wstring full(needed, L'\0');
-  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed) return wide;
-  full.resize(length);
-  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
-}
 
 bool get_attributes(const std::wstring& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
   return GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) != FALSE;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "download/download_queue.h"
+#include "download/file_lock.h"
+#include "tests/download/run_file_lock_probe.h"
 
 namespace torvane::download {
 namespace {
@@ -154,11 +158,112 @@ TEST_F(ArchiveFolder, AFileThatCannotBeReadIsAnError) {
   EXPECT_FALSE(DownloadArchive::open(utf8_of(path), error));
   EXPECT_NE(error.find("download archive"), std::string::npos) << error;
   EXPECT_NE(error.find(utf8_of(path)), std::string::npos) << error;
+}
 
-  error.clear();
-  const fs::path in_missing_folder = file(u8"没有/记录.txt");
-  EXPECT_FALSE(DownloadArchive::open(utf8_of(in_missing_folder), error));
-  EXPECT_NE(error.find(utf8_of(in_missing_folder)), std::string::npos) << error;
+TEST_F(ArchiveFolder, MissingFoldersAreMade) {
+  fs::path deep = folder_;
+  for (int i = 0; i < 12; ++i) deep /= fs::path(u8"课程-" + std::u8string(30, u8'x'));
+  const fs::path cases[] = {file(u8"没有/更深/记录.txt"), deep / u8"记录.txt"};
+  ASSERT_GT(utf8_of(cases[1]).size(), 300u);
+  for (const fs::path& path : cases) {
+    SCOPED_TRACE(utf8_of(path));
+    const auto archive = open(path);
+    ASSERT_TRUE(archive);
+    // Made at once, so a run that cannot write there learns it before downloading anything.
+    EXPECT_TRUE(fs::is_regular_file(path));
+    std::string error;
+    EXPECT_TRUE(archive->add(lesson("1001", "5001"), error)) << error;
+    EXPECT_EQ(read(path), "1001 5001 mp4-shd\n");
+  }
+}
+
+// Two runs on one archive: each sees what the other finished, and a lesson both finish is
+// written once.
+TEST_F(ArchiveFolder, ARunSeesWhatAnotherRunAdded) {
+  const fs::path path = file(u8"两个.txt");
+  const auto archive = open(path);
+  ASSERT_TRUE(archive);
+  const fs::path ready = file(u8"就绪");
+  fs::create_directories(ready);
+  const testing::ProgramRun other =
+      probe::run({"add", probe::to_hex(utf8_of(path)), probe::to_hex(utf8_of(ready)), "1", "7-8"});
+  ASSERT_EQ(other.exit_code, probe::kAdded) << other.output;
+
+  const std::string course(probe::kProbeCourse);
+  EXPECT_TRUE(archive->contains(lesson(course, "7")));
+  EXPECT_TRUE(archive->contains(lesson(course, "8")));
+  EXPECT_FALSE(archive->contains(lesson(course, "9")));
+  std::string error;
+  EXPECT_TRUE(archive->add(lesson(course, "8"), error)) << error;
+  EXPECT_TRUE(archive->add(lesson(course, "9"), error)) << error;
+  EXPECT_EQ(read(path), "1001 7 mp4-shd\n1001 8 mp4-shd\n1001 9 mp4-shd\n");
+}
+
+// Another run holds the archive's lock while it reads and adds; a line waits for it.
+TEST_F(ArchiveFolder, AnAddWaitsWhileAnotherRunHoldsTheArchive) {
+  const fs::path path = file(u8"等待.txt");
+  const auto archive = open(path);
+  ASSERT_TRUE(archive);
+  LockAttempt other_run = FileLock::try_lock(utf8_of(path));
+  ASSERT_EQ(other_run.state, LockState::kLocked) << other_run.error;
+  std::atomic<bool> added{false};
+  std::jthread worker([&] {
+    std::string error;
+    EXPECT_TRUE(archive->add(lesson("1001", "5001"), error)) << error;
+    added = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(added);
+  EXPECT_EQ(read(path), "");
+  other_run.lock.unlock();
+  worker.join();
+  EXPECT_TRUE(added);
+  EXPECT_EQ(read(path), "1001 5001 mp4-shd\n");
+}
+
+TEST_F(ArchiveFolder, ProcessesAddingAtOnceKeepEachLineOnceAndWhole) {
+  const fs::path path = file(u8"同时.txt");
+  // A last line without its end, left by a user's editor.
+  write(path, "9 9 flv-hd");
+  const fs::path ready = file(u8"就绪");
+  fs::create_directories(ready);
+  // Each adds 200 lessons; the middle 100 both add, first and in the same order, so that they
+  // meet on the same lines.
+  struct Run {
+    std::vector<std::string> ranges;
+    testing::ProgramRun result;
+  };
+  Run runs[] = {{{"100-199", "0-99"}, {}}, {{"100-199", "200-299"}, {}}};
+  {
+    std::vector<std::jthread> threads;
+    for (Run& run : runs) {
+      threads.emplace_back([&] {
+        std::vector<std::string> args = {"add", probe::to_hex(utf8_of(path)),
+                                         probe::to_hex(utf8_of(ready)), "2"};
+        args.insert(args.end(), run.ranges.begin(), run.ranges.end());
+        run.result = probe::run(args);
+      });
+    }
+  }
+  for (const Run& run : runs) {
+    EXPECT_EQ(run.result.exit_code, probe::kAdded) << run.result.output;
+  }
+
+  std::set<std::string> expected = {"9 9 flv-hd"};
+  for (int i = 0; i < 300; ++i) {
+    expected.insert(
+        DownloadArchive::line_of(lesson(std::string(probe::kProbeCourse), std::to_string(i))));
+  }
+  const std::string content = read(path);
+  ASSERT_FALSE(content.empty());
+  EXPECT_EQ(content.back(), '\n');
+  std::istringstream lines(content);
+  std::set<std::string> seen;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(expected.contains(line)) << "not a line added: \"" << line << '"';
+    EXPECT_TRUE(seen.insert(line).second) << "twice: " << line;
+  }
+  EXPECT_EQ(seen, expected);
 }
 
 TEST_F(ArchiveFolder, WorkersAddingAtOnceKeepEveryLineWhole) {
