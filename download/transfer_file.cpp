@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "download/file_lock.h"
 #include "download/file_suffixes.h"
 #include "download/finished_files.h"
 #include "download/part_file.h"
@@ -77,6 +78,7 @@ class Transfer {
   TaskOutcome run();
 
  private:
+  TaskOutcome run_locked();
   // What one request came to.
   struct Step {
     enum class Kind { kAgain, kRetry, kRenew, kDone };
@@ -137,6 +139,27 @@ TaskOutcome Transfer::run() {
     (void)file_failed("cannot create the folder for", target_, made);
     return outcome_;
   }
+  // The ".part" is this run's alone while it is written, read back and renamed: another run
+  // (another process, or another batch of the window) that holds it is left to finish it.
+  LockAttempt attempt = FileLock::try_lock(part());
+  if (attempt.state == LockState::kBusy) {
+    (void)done(TaskResult::kBusy, std::string(kBusyReason));
+    return outcome_;
+  }
+  if (attempt.state != LockState::kLocked) {
+    (void)failed("cannot lock " + quoted(part()) + ": " + attempt.error);
+    return outcome_;
+  }
+  run_locked();
+  // Taking the lock made the ".part" when there was none; an empty one keeps nothing.
+  if (regular_file_size(part()) == std::optional<std::uint64_t>(0)) {
+    (void)remove_file(part());
+    remove_part_meta(part());
+  }
+  return outcome_;
+}
+
+TaskOutcome Transfer::run_locked() {
   if (const std::optional<TaskResult> judged = judge_final_file()) return outcome_;
   if (!adopt_part()) return outcome_;
   int failures = 0;
@@ -206,10 +229,11 @@ std::optional<TaskResult> Transfer::judge_final_file() {
     }
     return outcome_.result;
   }
-  // Renamed from this lesson's ".part" by a run that ended before it could record the file.
+  // Renamed from this lesson's ".part" by a run that ended before it could record the file (the
+  // lock has made an empty ".part" under the old name since).
   if (const std::optional<PartMeta> meta = read_part_meta(part());
       meta && meta->lesson == kept_.lesson && meta->total && size == meta->total &&
-      !path_exists(part())) {
+      regular_file_size(part()).value_or(0) == 0) {
     if (const FileStatus recorded = record_finished_file(target_, {kept_.lesson, *size});
         !recorded.ok()) {
       context_.events.task_note(
