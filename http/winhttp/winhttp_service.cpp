@@ -1,27 +1,21 @@
 // SPDX-License-Identifier: MIT
-// The one file that sees WinHTTP's header: it clashes with the other Internet header.
+// Only the files of this folder see WinHTTP's header: it clashes with the other Internet header.
 #include "http/platform_win_http.h"
 
 #include <windows.h>
 #include <winhttp.h>
 
-#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "http/winhttp/async_request.h"
 
 namespace torvane::http {
 namespace {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "WinHTTP strings are UTF-16");
-
-// How often a wait with a cancel flag looks at it.
-constexpr DWORD kCancelPollMs = 100;
-constexpr DWORD kNotifications =
-    WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES;
 
 // A session or a connection handle, closed when the object goes.
 struct WinHttpObject final : HttpObject {
@@ -31,155 +25,6 @@ struct WinHttpObject final : HttpObject {
   WinHttpObject& operator=(const WinHttpObject&) = delete;
   HINTERNET handle;
 };
-
-struct EventCloser {
-  void operator()(HANDLE event) const { CloseHandle(event); }
-};
-using Event = std::unique_ptr<void, EventCloser>;
-
-Event manual_reset_event() { return Event(CreateEventW(nullptr, TRUE, FALSE, nullptr)); }
-
-// A request of an asynchronous session, used as if it were synchronous: each call that waits
-// on the network is started, then waited for here until WinHTTP reports its completion from
-// one of its own threads. A pending asynchronous call is the one WinHTTP lets another party end
-// by closing the request handle; so a cancel flag, looked at while waiting, ends any wait at
-// once, and the handle is closed exactly once, by the thread that uses it, after which no
-// call reaches WinHTTP with it.
-class AsyncRequest final : public HttpObject {
- public:
-  // Null when the request or what it needs could not be had.
-  static AsyncRequest* open(HINTERNET connection, const std::wstring& verb,
-                            const std::wstring& object_name, DWORD flags);
-  ~AsyncRequest() override { close(); }
-  AsyncRequest(const AsyncRequest&) = delete;
-  AsyncRequest& operator=(const AsyncRequest&) = delete;
-
-  // Null once closed, which every WinHTTP call refuses.
-  HINTERNET handle() const { return closed_ ? nullptr : handle_; }
-  void set_cancel_flag(const std::atomic<bool>* cancel) { cancel_ = cancel; }
-  // WinHTTP may read the request body until the response headers are in or the handle is
-  // closed, so the request keeps its own copy.
-  std::uint8_t* keep_body(std::span<const std::uint8_t> body) {
-    body_.assign(body.begin(), body.end());
-    return body_.data();
-  }
-
-  // Starts one call through `start` and waits for its completion; true when it succeeded,
-  // with `value` the byte count it reported.
-  template <typename Start>
-  bool complete(Start start, DWORD& value);
-
- private:
-  AsyncRequest(HINTERNET handle, Event finished, Event closing)
-      : handle_(handle), finished_(std::move(finished)), closing_(std::move(closing)) {}
-
-  static void CALLBACK on_status(HINTERNET handle, DWORD_PTR context, DWORD status, void* info,
-                                 DWORD length);
-  void finish(bool succeeded, DWORD value);
-  bool cancelled() const { return cancel_ != nullptr && cancel_->load(); }
-  void close();
-
-  HINTERNET handle_;
-  Event finished_;  // set when the pending call completed
-  Event closing_;   // set by the handle's last callback
-  bool reports_closing_ = false;
-  bool closed_ = false;
-  const std::atomic<bool>* cancel_ = nullptr;
-  std::vector<std::uint8_t> body_;
-  // Written by the callback before it sets `finished_`.
-  bool succeeded_ = false;
-  DWORD value_ = 0;
-};
-
-AsyncRequest* AsyncRequest::open(HINTERNET connection, const std::wstring& verb,
-                                 const std::wstring& object_name, DWORD flags) {
-  Event finished = manual_reset_event();
-  Event closing = manual_reset_event();
-  if (!finished || !closing) return nullptr;
-  HINTERNET handle = WinHttpOpenRequest(connection, verb.c_str(), object_name.c_str(), nullptr,
-                                        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
-  if (handle == nullptr) return nullptr;
-  auto* request = new (std::nothrow) AsyncRequest(handle, std::move(finished), std::move(closing));
-  if (request == nullptr) {
-    WinHttpCloseHandle(handle);
-    return nullptr;
-  }
-  // The closing callback, the last one, comes only for a handle that has a context.
-  auto context = reinterpret_cast<DWORD_PTR>(request);
-  if (WinHttpSetStatusCallback(handle, &AsyncRequest::on_status, kNotifications, 0) ==
-          WINHTTP_INVALID_STATUS_CALLBACK ||
-      !WinHttpSetOption(handle, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof(context))) {
-    delete request;
-    return nullptr;
-  }
-  request->reports_closing_ = true;
-  return request;
-}
-
-template <typename Start>
-bool AsyncRequest::complete(Start start, DWORD& value) {
-  value = 0;
-  if (closed_ || cancelled()) return false;
-  ResetEvent(finished_.get());
-  // A call that fails at once reports nothing later; one that succeeds may have completed
-  // already, on this thread, before it returned.
-  if (!start(handle_, reinterpret_cast<DWORD_PTR>(this))) return false;
-  // Without a flag the call's own time-outs end the wait.
-  const DWORD slice = cancel_ != nullptr ? kCancelPollMs : INFINITE;
-  for (;;) {
-    const DWORD waited = WaitForSingleObject(finished_.get(), slice);
-    if (waited == WAIT_OBJECT_0) break;
-    if (waited != WAIT_TIMEOUT || cancelled()) {
-      close();
-      return false;
-    }
-  }
-  value = value_;
-  return succeeded_;
-}
-
-void AsyncRequest::finish(bool succeeded, DWORD value) {
-  succeeded_ = succeeded;
-  value_ = value;
-  SetEvent(finished_.get());
-}
-
-void CALLBACK AsyncRequest::on_status(HINTERNET, DWORD_PTR context, DWORD status, void* info,
-                                      DWORD length) {
-  auto* request = reinterpret_cast<AsyncRequest*>(context);
-  if (request == nullptr) return;
-  switch (status) {
-    case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
-    case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
-      request->finish(true, 0);
-      break;
-    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
-      request->finish(true, *static_cast<const DWORD*>(info));
-      break;
-    case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
-      request->finish(true, length);
-      break;
-    case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
-      request->finish(false, 0);
-      break;
-    case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
-      // The object may be gone as soon as this is set; nothing of it is touched afterwards.
-      SetEvent(request->closing_.get());
-      break;
-    default:
-      break;
-  }
-}
-
-void AsyncRequest::close() {
-  if (closed_) return;
-  closed_ = true;
-  // A call still pending completes, with an error, before the closing callback; until that
-  // comes WinHTTP may still write into the caller's buffer and use this object.
-  if (WinHttpCloseHandle(handle_) && reports_closing_) {
-    WaitForSingleObject(closing_.get(), INFINITE);
-  }
-}
 
 HINTERNET raw(HttpHandle handle) {
   const auto* object = dynamic_cast<const WinHttpObject*>(handle);
@@ -299,42 +144,19 @@ class WinHttpService final : public WinHttpApi {
 
   bool send_request(HttpHandle request, std::span<const std::uint8_t> body) override {
     AsyncRequest* async = as_request(request);
-    if (async == nullptr || body.size() > std::numeric_limits<DWORD>::max()) return false;
-    const auto length = static_cast<DWORD>(body.size());
-    void* data = body.empty() ? WINHTTP_NO_REQUEST_DATA : async->keep_body(body);
-    DWORD ignored = 0;
-    return async->complete(
-        [&](HINTERNET handle, DWORD_PTR context) {
-          // The context given here replaces the handle's own, so it is the same one.
-          return WinHttpSendRequest(handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0, data, length, length,
-                                    context) != FALSE;
-        },
-        ignored);
+    return async != nullptr && async->send(body);
   }
 
   bool receive_response(HttpHandle request) override {
     AsyncRequest* async = as_request(request);
-    DWORD ignored = 0;
-    return async != nullptr && async->complete(
-                                   [](HINTERNET handle, DWORD_PTR) {
-                                     return WinHttpReceiveResponse(handle, nullptr) != FALSE;
-                                   },
-                                   ignored);
+    return async != nullptr && async->receive_response();
   }
 
-  // In asynchronous mode the counts come only through the callback; the out-parameters of
-  // these calls must be null.
   bool query_data_available(HttpHandle request, std::uint32_t& available) override {
     available = 0;
     AsyncRequest* async = as_request(request);
     DWORD count = 0;
-    if (async == nullptr || !async->complete(
-                                [](HINTERNET handle, DWORD_PTR) {
-                                  return WinHttpQueryDataAvailable(handle, nullptr) != FALSE;
-                                },
-                                count)) {
-      return false;
-    }
+    if (async == nullptr || !async->query_data_available(count)) return false;
     available = count;
     return true;
   }
@@ -342,17 +164,8 @@ class WinHttpService final : public WinHttpApi {
   bool read_data(HttpHandle request, std::span<std::uint8_t> buffer, std::uint32_t& read) override {
     read = 0;
     AsyncRequest* async = as_request(request);
-    const auto size =
-        static_cast<DWORD>(std::min<std::size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
     DWORD count = 0;
-    if (async == nullptr || !async->complete(
-                                [&](HINTERNET handle, DWORD_PTR) {
-                                  return WinHttpReadData(handle, buffer.data(), size, nullptr) !=
-                                         FALSE;
-                                },
-                                count)) {
-      return false;
-    }
+    if (async == nullptr || !async->read(buffer, count)) return false;
     read = count;
     return true;
   }

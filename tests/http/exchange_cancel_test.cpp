@@ -194,14 +194,15 @@ TEST(ExchangeCancel, AFlagLeftUnsetCutsNoSlowButSteadyAnswer) {
   EXPECT_TRUE(api.all_closed());
 }
 
-TEST(ExchangeCancel, ANetworkFailureIsNotACancel) {
-  ScriptedServer server(ScriptedReply{.bytes = std::string(kLongBodyHeaders) + "cut short"});
+TEST(ExchangeCancel, ATimeOutIsNotACancel) {
+  ScriptedServer server(ScriptedReply{.bytes = std::string(kLongBodyHeaders) + "first bytes",
+                                      .stall_after = kForever});
   ASSERT_TRUE(server.listening());
   std::atomic<bool> cancel = false;
   InjectingWinHttp api;
   WebExchange exchange(api);
   ASSERT_EQ(
-      exchange.open({.url = server.url("/video.mp4"), .timeout_seconds = 5, .cancel = &cancel}),
+      exchange.open({.url = server.url("/video.mp4"), .timeout_seconds = 1, .cancel = &cancel}),
       RequestFailure::kNone);
   EXPECT_FALSE(read_body(exchange).complete);
   EXPECT_FALSE(exchange.cancelled());
