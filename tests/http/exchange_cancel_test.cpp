@@ -101,7 +101,7 @@ TEST(ExchangeCancel, EndsEveryWaitSoonAfterTheFlagIsSet) {
     RequestFailure opened = RequestFailure::kCancelled;
   } cases[] = {
       {"before opening", {.bytes = "", .delay_before = kForever}, true, 0, milliseconds(0)},
-      {"sending the request", {}, false, 32 * 1024 * 1024},
+      {"sending the request", {}, false, 16 * 1024 * 1024},
       {"waiting for the headers", {.bytes = "", .delay_before = kForever}},
       {"waiting for headers that trickle in",
        {.bytes = "",
