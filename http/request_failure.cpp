@@ -44,6 +44,8 @@ constexpr NumberedMessage kMessages[] = {
     {RequestFailure::kNoResponse, "712 \xB7\xFE\xCE\xF1\xC6\xF7\xCE\xB4\xCF\xEC\xD3\xA6!"},
     // 713 读取数据失败!
     {RequestFailure::kReadFailed, "713 \xB6\xC1\xC8\xA1\xCA\xFD\xBE\xDD\xCA\xA7\xB0\xDC!"},
+    // 714 请求已取消!
+    {RequestFailure::kCancelled, "714 \xC7\xEB\xC7\xF3\xD2\xD1\xC8\xA1\xCF\xFB!"},
 };
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

@@ -21,6 +21,7 @@ enum class RequestFailure : int {
   kSendFailed = 711,             // the request could not be sent
   kNoResponse = 712,             // no response headers arrived
   kReadFailed = 713,             // the body could not be read to its end
+  kCancelled = 714,              // the caller's cancel flag ended the exchange
 };
 
 // The numbered message of a failure, GBK text ("711 ..."); empty for `kNone`.

@@ -40,7 +40,20 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 RequestFailure WebExchange::open(const ExchangeRequest& request) {
+  cancel_ = request.cancel;
+  const RequestFailure failure = send_and_receive(request);
+  // Whatever step a cancel cut short, its failure is the cancel.
+  return cancel_seen() ? RequestFailure::kCancelled : failure;
+}
+
+bool WebExchange::cancel_seen() {
+  if (cancel_ != nullptr && cancel_->load()) cancelled_ = true;
+  return cancelled_;
+}
+
+RequestFailure WebExchange::send_and_receive(const ExchangeRequest& request) {
   deadline_ = request.deadline;
+  if (cancel_seen()) return RequestFailure::kCancelled;
   if (!api_.check_platform()) return RequestFailure::kNoHttpService;
 
   const std::optional<UrlParts> parts = api_.crack_url(to_wide(request.url));
@@ -66,6 +79,7 @@ RequestFailure WebExchange::open(const ExchangeRequest& request) {
                                     : std::string_view("GET");
   request_ = api_.open_request(connection_, to_wide(verb), object_name, secure);
   if (request_ == nullptr) return RequestFailure::kNoRequest;
+  if (cancel_ != nullptr) api_.set_cancel_flag(request_, cancel_);
 
   // Seconds past what fits in milliseconds are held at the largest time-out there is.
   timeout_ms_ = request.timeout_seconds <= 0               ? kDefaultTimeoutMs
@@ -109,6 +123,7 @@ RequestFailure WebExchange::open(const ExchangeRequest& request) {
   const std::string_view body_text = text::before_zero(request.body);
   const std::span<const std::uint8_t> body_bytes(
       reinterpret_cast<const std::uint8_t*>(body_text.data()), body_text.size());
+  if (cancel_seen()) return RequestFailure::kCancelled;
   if (!api_.send_request(request_, body_bytes)) return RequestFailure::kSendFailed;
   // Headers that trickle in byte by byte never leave a silence long enough for a time-out;
   // with a deadline, their wait is bounded as a whole as well.
@@ -118,11 +133,13 @@ RequestFailure WebExchange::open(const ExchangeRequest& request) {
       return RequestFailure::kNoResponse;
     }
   }
+  if (cancel_seen()) return RequestFailure::kCancelled;
   if (!api_.receive_response(request_)) return RequestFailure::kNoResponse;
   return RequestFailure::kNone;
 }
 
 std::optional<std::uint32_t> WebExchange::wait_for_body() {
+  if (cancel_seen()) return std::nullopt;
   // A body that trickles in is cut off at the deadline, and no silence may outlast it.
   if (deadline_) {
     const int left_ms = ms_left(deadline_, timeout_ms_);
@@ -131,13 +148,20 @@ std::optional<std::uint32_t> WebExchange::wait_for_body() {
     }
   }
   std::uint32_t available = 0;
-  if (!api_.query_data_available(request_, available)) return std::nullopt;
+  if (!api_.query_data_available(request_, available)) {
+    (void)cancel_seen();
+    return std::nullopt;
+  }
   return available;
 }
 
 std::optional<std::uint32_t> WebExchange::read_body(std::span<std::uint8_t> room) {
+  if (cancel_seen()) return std::nullopt;
   std::uint32_t read = 0;
-  if (!api_.read_data(request_, room, read)) return std::nullopt;
+  if (!api_.read_data(request_, room, read)) {
+    (void)cancel_seen();
+    return std::nullopt;
+  }
   return read;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -32,6 +33,9 @@ struct ExchangeRequest {
   int timeout_seconds = 0;  // 0 or less: 30 s
   // When given, every wait is cut to the time left before it, and the whole exchange ends there.
   std::optional<std::chrono::steady_clock::time_point> deadline{};
+  // When given and it turns true (from any thread), the exchange ends soon at whatever it
+  // waits on: `open` gives `kCancelled`, the body calls give nothing. Must outlive the exchange.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // One request and its response over an HTTP service: `open` sends the request and waits for
@@ -45,11 +49,11 @@ class WebExchange {
   WebExchange& operator=(const WebExchange&) = delete;
 
   // Sends the request and waits for the final response's headers; the failure of the first
-  // step that failed, or `kNone`. Called once.
+  // step that failed, `kCancelled` once the cancel flag was seen, or `kNone`. Called once.
   RequestFailure open(const ExchangeRequest& request);
 
   // Waits until body bytes can be read and gives how many, 0 at the end of the body; nothing
-  // when the wait failed or the deadline passed.
+  // when the wait failed, the deadline passed or the exchange was cancelled.
   std::optional<std::uint32_t> wait_for_body();
   // Reads up to `room.size()` body bytes into `room` and gives how many; nothing on failure.
   std::optional<std::uint32_t> read_body(std::span<std::uint8_t> room);
@@ -65,15 +69,24 @@ class WebExchange {
   // around it; nothing when there is none.
   std::optional<text::Text> header(std::string_view name);
 
+  // True once a call saw the cancel flag set: the exchange ended for that, not for the network.
+  bool cancelled() const { return cancelled_; }
+
   void close();
 
  private:
+  RequestFailure send_and_receive(const ExchangeRequest& request);
+  // Latches `cancelled_` when the flag is set, and gives it.
+  bool cancel_seen();
+
   WinHttpApi& api_;
   HttpHandle session_ = nullptr;
   HttpHandle connection_ = nullptr;
   HttpHandle request_ = nullptr;
   int timeout_ms_ = 0;
   std::optional<std::chrono::steady_clock::time_point> deadline_;
+  const std::atomic<bool>* cancel_ = nullptr;
+  bool cancelled_ = false;
   bool headers_queried_ = false;
   std::optional<text::Text> headers_;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -62,6 +63,10 @@ class WinHttpApi {
   virtual bool set_credentials(HttpHandle request, AuthTarget target, std::u16string_view user,
                                std::u16string_view password) = 0;
   virtual bool set_option(HttpHandle request, std::uint32_t option, std::uint32_t value) = 0;
+  // Once `*cancel` turns true, the request's waits (connecting, sending, the headers, the body)
+  // end within a fraction of a second and fail, and so does every later call on it but
+  // `close_handle`. The flag must outlive the request; null takes it away.
+  virtual void set_cancel_flag(HttpHandle request, const std::atomic<bool>* cancel) = 0;
   // Header lines separated by CRLF, each added or replacing one of the same name.
   virtual bool add_request_headers(HttpHandle request, std::u16string_view headers) = 0;
   virtual bool send_request(HttpHandle request, std::span<const std::uint8_t> body) = 0;

@@ -134,6 +134,13 @@ class CurlHttpService final : public WinHttpApi {
     return true;
   }
 
+  void set_cancel_flag(HttpHandle handle, const std::atomic<bool>* cancel) override {
+    auto* request = as<RequestObject>(handle);
+    if (request == nullptr) return;
+    request->settings.cancel = cancel;
+    if (request->transfer) request->transfer->set_cancel_flag(cancel);
+  }
+
   bool set_credentials(HttpHandle handle, AuthTarget target, std::u16string_view user,
                        std::u16string_view password) override {
     auto* request = as<RequestObject>(handle);

@@ -17,6 +17,8 @@ namespace {
 constexpr std::size_t kPauseAt = 256 * 1024;
 constexpr long kReceiveBuffer = 128 * 1024;
 constexpr int kMaxPollMs = 200;
+// A transfer that can be cancelled looks at its flag at least this often.
+constexpr int kCancelPollMs = 100;
 
 // curl's own request headers that go out only when the caller's lines name them.
 constexpr std::string_view kSuppressed[] = {"Accept", "Expect", "Content-Type", "Proxy-Connection",
@@ -123,6 +125,10 @@ template <typename Done>
 bool CurlTransfer::drive(Done done, long long idle_limit_ms,
                          std::optional<Clock::time_point> deadline) {
   while (!done() && !finished_) {
+    if (cancelled()) {
+      fail();
+      break;
+    }
     int running = 0;
     if (curl_multi_perform(multi_.get(), &running) != CURLM_OK) {
       fail();
@@ -131,7 +137,7 @@ bool CurlTransfer::drive(Done done, long long idle_limit_ms,
     collect_finished();
     if (done() || finished_) break;
     if (paused_ && pending_size() > 0) break;  // the caller must read first
-    int wait_ms = kMaxPollMs;
+    int wait_ms = settings_.cancel != nullptr ? kCancelPollMs : kMaxPollMs;
     if (deadline) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
@@ -234,7 +240,7 @@ bool CurlTransfer::start() {
       limit);
   // A server that takes the whole request and then closes may do so before this first wait
   // ends; the request still went out, and the answer's failure is for the header wait to report.
-  return !failed_ || headers_started_ || request_sent_;
+  return !cancelled() && (!failed_ || headers_started_ || request_sent_);
 }
 
 bool CurlTransfer::wait_for_headers() {

@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,8 @@ struct TransferSettings {
   // Bounds the wait for the final headers as a whole, however the bytes trickle in; 0: none.
   int receive_response_ms = 0;
   std::vector<std::string> header_lines;
+  // Every wait ends soon after this turns true; null: none.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // One request on one curl easy handle, driven through a multi handle on the calling thread so
@@ -47,6 +50,7 @@ class CurlTransfer {
   bool wait_for_headers();
   // Changes the bounds of the waits still to come.
   void set_receive_limits(int receive_ms, int receive_response_ms);
+  void set_cancel_flag(const std::atomic<bool>* cancel) { settings_.cancel = cancel; }
   // Waits until body bytes are ready; `available` is 0 at the end of a complete body.
   bool wait_for_data(std::uint32_t& available);
   std::uint32_t read(std::span<std::uint8_t> buffer);
@@ -76,6 +80,7 @@ class CurlTransfer {
   bool end_of_header_block();
   void collect_finished();
   void fail();
+  bool cancelled() const { return settings_.cancel != nullptr && settings_.cancel->load(); }
   template <typename Done>
   bool drive(Done done, long long idle_limit_ms,
              std::optional<Clock::time_point> deadline = std::nullopt);

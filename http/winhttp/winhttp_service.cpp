@@ -1,21 +1,23 @@
 // SPDX-License-Identifier: MIT
-// The one file that sees WinHTTP's header: it clashes with the other Internet header.
+// Only the files of this folder see WinHTTP's header: it clashes with the other Internet header.
 #include "http/platform_win_http.h"
 
 #include <windows.h>
 #include <winhttp.h>
 
-#include <algorithm>
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <string>
+
+#include "http/winhttp/async_request.h"
 
 namespace torvane::http {
 namespace {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "WinHTTP strings are UTF-16");
 
-// One WinHTTP handle, closed when the object goes.
+// A session or a connection handle, closed when the object goes.
 struct WinHttpObject final : HttpObject {
   explicit WinHttpObject(HINTERNET opened) : handle(opened) {}
   ~WinHttpObject() override { WinHttpCloseHandle(handle); }
@@ -27,6 +29,13 @@ struct WinHttpObject final : HttpObject {
 HINTERNET raw(HttpHandle handle) {
   const auto* object = dynamic_cast<const WinHttpObject*>(handle);
   return object != nullptr ? object->handle : nullptr;
+}
+
+AsyncRequest* as_request(HttpHandle handle) { return dynamic_cast<AsyncRequest*>(handle); }
+
+HINTERNET request_handle(HttpHandle handle) {
+  const AsyncRequest* request = as_request(handle);
+  return request != nullptr ? request->handle() : nullptr;
 }
 
 HttpHandle wrap(HINTERNET opened) {
@@ -59,7 +68,9 @@ std::u16string u16(const wchar_t* text, DWORD length) {
 }
 
 // The HTTP service on Windows: each call is the WinHTTP function of the same name, given what
-// the caller passed, with WinHTTP's own redirects, cookies, proxies and TLS.
+// the caller passed, with WinHTTP's own redirects, cookies, proxies and TLS. Sessions are
+// asynchronous so that a cancel can end a request's waits; each call still returns only once
+// done.
 class WinHttpService final : public WinHttpApi {
  public:
   bool check_platform() override { return WinHttpCheckPlatform() != FALSE; }
@@ -88,7 +99,7 @@ class WinHttpService final : public WinHttpApi {
     const bool named = access == AccessType::kNamedProxy;
     return wrap(WinHttpOpen(nullptr, static_cast<DWORD>(access),
                             named ? proxy.c_str() : WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS,
-                            0));
+                            WINHTTP_FLAG_ASYNC));
   }
 
   HttpHandle connect(HttpHandle session, std::u16string_view host, std::uint16_t port) override {
@@ -97,67 +108,71 @@ class WinHttpService final : public WinHttpApi {
 
   HttpHandle open_request(HttpHandle connection, std::u16string_view verb,
                           std::u16string_view object_name, bool secure) override {
-    return wrap(WinHttpOpenRequest(raw(connection), wide(verb).c_str(), wide(object_name).c_str(),
-                                   nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                   secure ? WINHTTP_FLAG_SECURE : 0));
+    return AsyncRequest::open(raw(connection), wide(verb), wide(object_name),
+                              secure ? WINHTTP_FLAG_SECURE : 0);
   }
 
   bool set_timeouts(HttpHandle request, int resolve_ms, int connect_ms, int send_ms,
                     int receive_ms) override {
-    return WinHttpSetTimeouts(raw(request), resolve_ms, connect_ms, send_ms, receive_ms) != FALSE;
+    return WinHttpSetTimeouts(request_handle(request), resolve_ms, connect_ms, send_ms,
+                              receive_ms) != FALSE;
+  }
+
+  void set_cancel_flag(HttpHandle request, const std::atomic<bool>* cancel) override {
+    if (AsyncRequest* async = as_request(request)) async->set_cancel_flag(cancel);
   }
 
   bool set_credentials(HttpHandle request, AuthTarget target, std::u16string_view user,
                        std::u16string_view password) override {
-    return WinHttpSetCredentials(raw(request), static_cast<DWORD>(target),
+    return WinHttpSetCredentials(request_handle(request), static_cast<DWORD>(target),
                                  WINHTTP_AUTH_SCHEME_BASIC, wide(user).c_str(),
                                  wide(password).c_str(), nullptr) != FALSE;
   }
 
   bool set_option(HttpHandle request, std::uint32_t option, std::uint32_t value) override {
     DWORD data = value;
-    return WinHttpSetOption(raw(request), option, &data, sizeof(data)) != FALSE;
+    return WinHttpSetOption(request_handle(request), option, &data, sizeof(data)) != FALSE;
   }
 
   bool add_request_headers(HttpHandle request, std::u16string_view headers) override {
     if (headers.size() > std::numeric_limits<DWORD>::max() / 2) return false;
     const std::wstring block = wide(headers);
-    return WinHttpAddRequestHeaders(raw(request), block.c_str(), static_cast<DWORD>(block.size()),
+    return WinHttpAddRequestHeaders(request_handle(request), block.c_str(),
+                                    static_cast<DWORD>(block.size()),
                                     WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE) != FALSE;
   }
 
   bool send_request(HttpHandle request, std::span<const std::uint8_t> body) override {
-    if (body.size() > std::numeric_limits<DWORD>::max()) return false;
-    const auto length = static_cast<DWORD>(body.size());
-    // WinHTTP reads the body but its signature is not const.
-    void* data = body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<std::uint8_t*>(body.data());
-    return WinHttpSendRequest(raw(request), WINHTTP_NO_ADDITIONAL_HEADERS, 0, data, length, length,
-                              0) != FALSE;
+    AsyncRequest* async = as_request(request);
+    return async != nullptr && async->send(body);
   }
 
   bool receive_response(HttpHandle request) override {
-    return WinHttpReceiveResponse(raw(request), nullptr) != FALSE;
+    AsyncRequest* async = as_request(request);
+    return async != nullptr && async->receive_response();
   }
 
   bool query_data_available(HttpHandle request, std::uint32_t& available) override {
+    available = 0;
+    AsyncRequest* async = as_request(request);
     DWORD count = 0;
-    const bool ok = WinHttpQueryDataAvailable(raw(request), &count) != FALSE;
-    available = ok ? count : 0;
-    return ok;
+    if (async == nullptr || !async->query_data_available(count)) return false;
+    available = count;
+    return true;
   }
 
   bool read_data(HttpHandle request, std::span<std::uint8_t> buffer, std::uint32_t& read) override {
+    read = 0;
+    AsyncRequest* async = as_request(request);
     DWORD count = 0;
-    const auto size =
-        static_cast<DWORD>(std::min<std::size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
-    const bool ok = WinHttpReadData(raw(request), buffer.data(), size, &count) != FALSE;
-    read = ok ? count : 0;
-    return ok;
+    if (async == nullptr || !async->read(buffer, count)) return false;
+    read = count;
+    return true;
   }
 
   bool query_raw_headers(HttpHandle request, void* buffer, std::uint32_t& size_bytes) override {
     DWORD size = buffer != nullptr ? size_bytes : 0;
-    const bool ok = WinHttpQueryHeaders(raw(request), WINHTTP_QUERY_RAW_HEADERS_CRLF,
+    const bool ok = WinHttpQueryHeaders(request_handle(request), WINHTTP_QUERY_RAW_HEADERS_CRLF,
                                         WINHTTP_HEADER_NAME_BY_INDEX,
                                         buffer != nullptr ? buffer : WINHTTP_NO_OUTPUT_BUFFER,
                                         &size, WINHTTP_NO_HEADER_INDEX) != FALSE;
@@ -169,7 +184,7 @@ class WinHttpService final : public WinHttpApi {
   std::uint64_t expected_body_size(HttpHandle request) override {
     wchar_t digits[32] = {};
     DWORD size = sizeof(digits);
-    if (!WinHttpQueryHeaders(raw(request), WINHTTP_QUERY_CONTENT_LENGTH,
+    if (!WinHttpQueryHeaders(request_handle(request), WINHTTP_QUERY_CONTENT_LENGTH,
                              WINHTTP_HEADER_NAME_BY_INDEX, digits, &size,
                              WINHTTP_NO_HEADER_INDEX)) {
       return 0;

@@ -131,6 +131,7 @@ TEST(RequestFailure, EachFailureHasItsNumberedMessageAndReadsBackFromIt) {
       RequestFailure::kSendFailed,
       RequestFailure::kNoResponse,
       RequestFailure::kReadFailed,
+      RequestFailure::kCancelled,
   };
   for (const RequestFailure failure : failures) {
     const std::string_view message = failure_message(failure);
