@@ -296,6 +296,8 @@ Transfer::Step Transfer::attempt() {
   request.proxy_user = settings.proxy_user;
   request.proxy_password = settings.proxy_password;
   request.timeout_seconds = settings.timeout_seconds;
+  // A stop ends every wait of the exchange at once, not when the time-out runs out.
+  request.cancel = &context_.stop;
 
   std::optional<http::WebExchange> hop;
   std::string url = address_;
@@ -307,7 +309,9 @@ Transfer::Step Transfer::attempt() {
     hop.emplace(context_.api);
     if (const http::RequestFailure failure = hop->open(request);
         failure != http::RequestFailure::kNone) {
-      if (stopping()) return done(TaskResult::kStopped);
+      if (failure == http::RequestFailure::kCancelled || stopping()) {
+        return done(TaskResult::kStopped);
+      }
       std::string reason =
           "the request failed (" + text::gbk_to_utf8(http::failure_message(failure)) + ")";
       if (is_transient(failure)) return retry(std::move(reason));

@@ -83,6 +83,9 @@ TEST_F(TwoRuns, EachFileIsWrittenByOneRunAndArchivedOnce) {
     }
   }
 
+  // Started together, both ask for the first lessons: one of them leaves them to the other.
+  EXPECT_TRUE(first.exit_code == 9 || second.exit_code == 9) << first.output << second.output;
+
   const std::optional<tools::DemoCourse> course = tools::DemoCourse::find(tools::kDemoCourseId);
   ASSERT_TRUE(course);
   std::set<std::string> expected_lines;
