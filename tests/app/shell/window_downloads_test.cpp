@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/shell/listed_outline.h"
+#include "download/file_lock.h"
 #include "text/codepage.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
@@ -373,6 +374,33 @@ TEST_F(WindowDownloadsTest, StopKeepsThePartFileAndTheNextStartResumesIt) {
   EXPECT_NE(requests[1].find("-> 206 (" + std::to_string(kVideoSize - kept) + " bytes)"),
             std::string::npos)
       << requests[1];
+}
+
+TEST_F(WindowDownloadsTest, AFileAnotherRunHoldsIsLeftToIt) {
+  tools::DemoPlatformOptions options;
+  options.rate = 48 * 1024;  // two seconds for the file
+  start(std::move(options));
+  window_.set_current_row(0);
+  downloads_->download_selected();
+  ASSERT_TRUE(window_.pump_until(
+      [&] { return !window_.page().empty() && window_.page()[0].permille > 0; }));
+  downloads_->stop();
+  downloads_->wait_idle();
+  window_.pump();
+  const fs::path part = saved_file(0, "part");
+  ASSERT_FALSE(part.empty());
+  const std::uintmax_t kept = fs::file_size(part);
+  // Another Torvane is downloading the same file into the same folder.
+  const std::u8string utf8 = part.u8string();
+  download::LockAttempt held = download::FileLock::try_lock(std::string(utf8.begin(), utf8.end()));
+  ASSERT_EQ(held.state, download::LockState::kLocked) << held.error;
+
+  download_and_wait();
+
+  EXPECT_EQ(window_.page()[1].state, "其他进程正在下载");
+  EXPECT_EQ(fs::file_size(part), kept) << "the other run's .part was written to";
+  EXPECT_TRUE(saved_file(0, "mp4").empty());
+  EXPECT_EQ(window_.hint(), "软件提示：下载结束 保存0 跳过0 失败1");
 }
 
 TEST_F(WindowDownloadsTest, AStartWhileARunGoesIsQueuedBehindIt) {
