@@ -22,6 +22,7 @@
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
 #include "tools/demo_video_bytes.h"
+#include "tools/video_stream.h"
 
 namespace torvane::app {
 namespace {
@@ -374,6 +375,22 @@ TEST_F(WindowDownloadsTest, StopKeepsThePartFileAndTheNextStartResumesIt) {
   EXPECT_NE(requests[1].find("-> 206 (" + std::to_string(kVideoSize - kept) + " bytes)"),
             std::string::npos)
       << requests[1];
+}
+
+TEST_F(WindowDownloadsTest, StopEndsARunAtOnceWhileTheServerIsSilent) {
+  tools::DemoPlatformOptions options;
+  options.video_fault = tools::VideoFault::hang;  // never an answer to a video request
+  start(std::move(options));
+  window_.set_current_row(0);
+  downloads_->download_selected();
+  ASSERT_TRUE(window_.pump_until([&] { return !video_requests().empty(); }));
+  const auto stopped = std::chrono::steady_clock::now();
+  downloads_->stop();
+  downloads_->wait_idle();
+  // Far below the 30-second time-out the request waits with.
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(5));
+  window_.pump();
+  EXPECT_EQ(window_.page()[0].state, "已停止");
 }
 
 TEST_F(WindowDownloadsTest, AFileAnotherRunHoldsIsLeftToIt) {
