@@ -430,21 +430,28 @@ Downloads (--download): instead of printing, each course's videos are downloaded
 its lessons are resolved, each lesson at the first quality of --quality it has, named by -o
 (the default above) under --output-dir (default: the current folder). A file is written as
 NAME.part and takes its name once complete; a rerun resumes a .part and skips complete
-files. An address that has expired is asked of the platform again, with the same cookies,
-and the file goes on where it stopped. --cookies, --proxy, --retries and --timeout apply to
+files. NAME.part.meta beside it keeps what the server said of the file (size, ETag, date):
+a .part is continued only while the server still has that same file, and starts over
+otherwise; a compressed answer is refused. .torvane-files in each folder records which
+lesson each finished file is, so a file of yours is never written over or taken for a
+lesson's (the lesson gets "NAME (2)"). Two runs into one folder share it: a file the other
+run is downloading is left to it ("being downloaded by another Torvane", exit code 9). An
+address that has expired is asked of the platform again, with the same cookies, and the
+file goes on where it stopped. --cookies, --proxy, --retries and --timeout apply to
 the files too. --download-jobs N files (1 to 16, default 2) go at once; --limit-rate RATE
 (bytes per second; K, M or G for KiB, MiB, GiB: 500K, 2M) caps them all together.
 --download-archive FILE lists each finished lesson (course, lesson and quality) and skips the
-lessons it lists, even when their files were moved away. --format and --output have no place
-with --download.
+lessons it lists, even when their files were moved away; its folder is made when missing,
+and runs at once add each lesson to it once. --format and --output have no place with
+--download.
 
 Download progress goes to stdout (--progress): auto redraws a line per file and a course
 line on a terminal, and is plain otherwise; plain writes a line per file started ("started",
 "resumed"), ended ("done", "skipped", "failed", "stopped") or noted ("note"), and a summary
 line per course; json writes one JSON object per line, "event" first: course (its files),
-started, progress, note, finished (result completed, already_complete, failed or stopped)
-and summary. Ctrl-C stops the downloads and keeps every .part for the next run; a second
-Ctrl-C ends the program at once.
+started, progress, note, finished (result completed, already_complete, failed, stopped or
+busy) and summary. Ctrl-C stops the downloads at once, whatever the server does, and keeps
+every .part for the next run; a second Ctrl-C ends the program at once.
 
 --output FILE: the text goes to a new file beside FILE, which takes its place once a course
 has been written; until then, and after a run that resolves no course or is cut short, FILE
