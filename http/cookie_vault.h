@@ -46,8 +46,8 @@ class CookieVault {
   [[nodiscard]] VaultResult save(const std::vector<StoredCookie>& cookies) const;
   // The stored cookies; none, without an error, when nothing is stored.
   [[nodiscard]] VaultLoad load() const;
-  // Forgets the sign-in, with any temporary file a crashed save left; done also when nothing
-  // was stored.
+  // Forgets the sign-in, with any temporary file a crashed save left (named after the store's
+  // file, ".tmp-" and a suffix); done also when nothing was stored.
   [[nodiscard]] VaultResult erase() const;
 
  private:

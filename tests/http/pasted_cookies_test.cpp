@@ -79,7 +79,7 @@ TEST(PastedCookiesTest, ReadsWhatBrowsersLetUsersCopy) {
        {session("h.example", "sid", "a'b"), session("h.example", "n", "\xD6\xD0"),
         session("h.example", "s", "\\x"),
         session("h.example", "e", text::utf8_to_gbk("\xF0\x9F\x98\x80"))}},
-      {"cURL for cmd as browsers write it now: ^\"...^\", ^\\^\" for a quote, ^ before specials",
+      {"cURL for cmd as browsers write it now: ^\"...^\", ^\\^\" for a quote, ^ before other signs",
        "curl ^\"https://learn.example.org/api^\" ^\r\n"
        "  -H ^\"accept: */*^\" ^\r\n"
        "  -b ^\"sid=abc; q=^\\^\"quoted^\\^\"; pct=50^%^; amp=a^&b^\" ^\r\n"
