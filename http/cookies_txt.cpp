@@ -153,4 +153,25 @@ CookiesTxt read_cookies_txt(std::string_view content) {
   return result;
 }
 
+std::optional<std::string> write_cookies_txt(const std::vector<StoredCookie>& cookies) {
+  std::string content = "# Netscape HTTP Cookie File\n";
+  std::string error;
+  for (const StoredCookie& cookie : cookies) {
+    // A '#' first would make the line a comment.
+    if (cookie.domain.starts_with('#')) return std::nullopt;
+    std::string line = cookie.include_subdomains ? "." + cookie.domain : cookie.domain;
+    line += cookie.include_subdomains ? "\tTRUE\t" : "\tFALSE\t";
+    line += cookie.path;
+    line += cookie.secure ? "\tTRUE\t" : "\tFALSE\t";
+    line += std::to_string(cookie.expires) + "\t" + text::gbk_to_utf8(cookie.name) + "\t" +
+            text::gbk_to_utf8(cookie.value);
+    // Whatever the line would not give back exactly (a TAB in a field, a domain in capitals, a
+    // name with no UTF-8 form) is refused rather than stored changed.
+    if (read_line(line, error) != cookie) return std::nullopt;
+    content += line;
+    content += '\n';
+  }
+  return content;
+}
+
 }  // namespace torvane::http

@@ -94,5 +94,50 @@ TEST(CookiesTxtTest, AMalformedLineIsNamedAndNothingIsKept) {
   }
 }
 
+TEST(CookiesTxtTest, WrittenCookiesReadBackTheSame) {
+  const std::vector<StoredCookie> cookies = {
+      cookie("example.org", true, "/", true, 1900000000, "sid", "abc"),
+      cookie("h", false, "/a/b", false, 0, "empty", ""),
+      cookie("127.0.0.1", false, "/", false, 1, "\xD6\xD0", "\xCE\xC4 = x"),
+      cookie("h", false, "/", false, 0, "q", "\"quoted\""),
+  };
+  const std::optional<std::string> written = write_cookies_txt(cookies);
+  ASSERT_TRUE(written.has_value());
+  EXPECT_TRUE(written->starts_with("# Netscape HTTP Cookie File\n"));
+  EXPECT_NE(written->find(".example.org\tTRUE\t/\tTRUE\t1900000000\tsid\tabc\n"),
+            std::string::npos);
+  // Names and values are written as UTF-8, as browsers export them.
+  EXPECT_NE(written->find("\xE4\xB8\xAD\t\xE6\x96\x87 = x\n"), std::string::npos);
+  const CookiesTxt read = read_cookies_txt(*written);
+  EXPECT_EQ(read.error_line, 0) << read.error;
+  EXPECT_EQ(read.cookies, cookies);
+  EXPECT_EQ(write_cookies_txt({}), "# Netscape HTTP Cookie File\n");
+}
+
+TEST(CookiesTxtTest, ACookieThatWouldComeBackChangedIsNotWritten) {
+  const struct {
+    const char* name;
+    StoredCookie cookie;
+  } cases[] = {
+      {"TAB in the value", cookie("h", false, "/", false, 0, "a", "1\t2")},
+      {"line break in the value", cookie("h", false, "/", false, 0, "a", "1\n2")},
+      {"';' in the value", cookie("h", false, "/", false, 0, "a", "1;2")},
+      {"'=' in the name", cookie("h", false, "/", false, 0, "a=b", "1")},
+      {"no name", cookie("h", false, "/", false, 0, "", "1")},
+      {"no domain", cookie("", false, "/", false, 0, "a", "1")},
+      {"domain in capitals", cookie("H.org", false, "/", false, 0, "a", "1")},
+      {"domain with a leading dot", cookie(".h.org", false, "/", false, 0, "a", "1")},
+      {"domain that reads as a comment", cookie("#h", false, "/", false, 0, "a", "1")},
+      {"relative path", cookie("h", false, "a", false, 0, "a", "1")},
+      {"negative expiry", cookie("h", false, "/", false, -5, "a", "1")},
+      {"value that is not GBK", cookie("h", false, "/", false, 0, "a", "\xD6")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(write_cookies_txt({cookie("ok", false, "/", false, 0, "a", "1"), c.cookie}),
+              std::nullopt);
+  }
+}
+
 }  // namespace
 }  // namespace torvane::http
