@@ -85,9 +85,6 @@ std::optional<std::vector<std::string>> cookie_columns(SqliteDatabase& database,
 
 FirefoxCookies read_firefox_cookies(const std::filesystem::path& profile_folder,
                                     const std::vector<std::string>& domains, std::int64_t now) {
-  if (const std::string missing = sqlite_unavailable_reason(); !missing.empty()) {
-    return failure(missing);
-  }
   std::error_code code;
   if (!std::filesystem::is_directory(profile_folder, code)) {
     return failure("the profile folder " + path_text(profile_folder) + " does not exist");
@@ -95,6 +92,10 @@ FirefoxCookies read_firefox_cookies(const std::filesystem::path& profile_folder,
   const std::filesystem::path source = profile_folder / "cookies.sqlite";
   if (!std::filesystem::is_regular_file(source, code)) {
     return failure(path_text(profile_folder) + " holds no cookies.sqlite");
+  }
+
+  if (const std::string missing = sqlite_unavailable_reason(); !missing.empty()) {
+    return failure(missing);
   }
 
   // Firefox keeps the database open, locked and in WAL mode while it runs, with the latest

@@ -53,7 +53,7 @@ std::string sqlite_skip_reason() {
   const std::string reason = http::sqlite_unavailable_reason();
   if (reason.empty()) return reason;
   if (running_under_wine()) {
-    return "Wine has no winsqlite3.dll, which Windows 10 and later ship (" + reason + ")";
+    return "Wine has no winsqlite3.dll, the SQLite that Windows 10 and later ship";
   }
   return reason;
 }
