@@ -129,6 +129,7 @@ struct RawOptions {
   std::string outline_url;
   std::string limit_rate;
   std::string progress;
+  std::string cookies_from_browser;
 };
 
 void describe(CLI::App& app, Options& options, RawOptions& raw) {
@@ -145,6 +146,9 @@ void describe(CLI::App& app, Options& options, RawOptions& raw) {
       ->type_name("FILE");
   app.add_option("--cookies", options.cookies_file, "cookies.txt for logged-in courses")
       ->type_name("FILE");
+  app.add_option("--cookies-from-browser", raw.cookies_from_browser,
+                 "Firefox's cookies (PROFILE: a profile's name or folder)")
+      ->type_name("firefox[:PROFILE]");
   app.add_option("--format", raw.format, "tsv, jsonl, aria2, ef2, m3u or json (tsv)")
       ->type_name("FORMAT");
   app.add_option("--quality", raw.quality, "qualities to try in order, comma-separated")
@@ -239,6 +243,17 @@ ParsedOptions parse_options(const std::vector<std::string>& args,
                          "'");
     }
     options.settings.platform_host = raw.platform_host;
+  }
+  if (app.count("--cookies-from-browser") > 0) {
+    // Only the first ':' separates: a Windows folder holds one of its own (firefox:C:\...).
+    const std::size_t colon = raw.cookies_from_browser.find(':');
+    const std::string browser = raw.cookies_from_browser.substr(0, colon);
+    if (!text::equals_ignoring_case(browser, "firefox")) {
+      return usage_error("--cookies-from-browser takes firefox or firefox:PROFILE, not '" +
+                         raw.cookies_from_browser + "'");
+    }
+    options.firefox_profile =
+        colon == std::string::npos ? std::string() : raw.cookies_from_browser.substr(colon + 1);
   }
   if (app.count("--format") > 0) {
     const std::optional<Format> format = lookup(kFormats, raw.format);
@@ -372,9 +387,12 @@ lines starting with '#' are skipped; '-' reads standard input). A batch file is 
 UTF-16 with its byte-order mark; text in another character set is refused.
 
 Cookies: --cookies names a cookies.txt in the Netscape format browsers export ('-' reads
-standard input); they are never taken from an argument. The cookies that match a request
-(domain, path, https-only, expiry) go with it, and what the platform sets is kept for the
-next requests and the hand-off.
+standard input); they are never taken from an argument. --cookies-from-browser firefox reads
+them from Firefox's default profile, firefox:PROFILE from the profile of that name or folder,
+also while Firefox runs: only those of the platform host's domain and the hosts under it,
+and none that has expired. With both, the file's cookie wins over the browser's of the same
+domain, path and name. The cookies that match a request (domain, path, https-only, expiry)
+go with it, and what the platform sets is kept for the next requests and the hand-off.
 
 Requests: --retries N (default 3) repeats a request that failed in transport or got a 5xx or
 429 answer, after 1 s, 2 s, 4 s, ... with jitter. --sleep-requests pauses before each lesson
@@ -463,8 +481,8 @@ stderr when stderr is a terminal. When lesson requests fail, stderr says how man
 Exit codes (with several courses, the highest of them):
   0  lessons printed; with --download, every chosen file is complete (downloaded now or
      before)
-  2  usage error, an unreadable --cookies or --batch-file, or no course ID in a
-     PAGE_ADDRESS
+  2  usage error, an unreadable --cookies, --cookies-from-browser or --batch-file, or no
+     course ID in a PAGE_ADDRESS
   3  the announcement page announces another version (message and download address on
      stderr)
   4  the announcement page says the tool may not be used

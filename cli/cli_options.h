@@ -32,6 +32,9 @@ struct Options {
   std::vector<std::string> page_addresses;  // as given, UTF-8
   std::string batch_file;                   // -a: more addresses, "-" for standard input
   std::string cookies_file;                 // "-" for standard input
+  // --cookies-from-browser firefox[:PROFILE]: the profile's name or folder, empty for the
+  // default profile; nothing when the browser's cookies are not read.
+  std::optional<std::string> firefox_profile;
   std::optional<download::NameTemplate> name_template;  // -o; nothing: the default
   std::string output_file;                              // empty: standard output
   std::string output_dir;  // aria2's dir=, and where --download saves; empty: the working folder

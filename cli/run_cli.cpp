@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "cli/browser_cookies.h"
 #include "cli/cli_options.h"
 #include "cli/download_course.h"
 #include "cli/handoff.h"
@@ -28,6 +29,7 @@
 #include "course/startup_check.h"
 #include "download/finished_files.h"
 #include "http/cookies_txt.h"
+#include "http/firefox_profiles.h"
 #include "text/codepage.h"
 #include "text/terminal_text.h"
 
@@ -117,12 +119,20 @@ void explain_unreachable_host(std::ostream& err, const course::OutlineRequest& r
 
 // Said when the lesson answers came but none held an address: the platform gives a paid
 // course's addresses only to a signed-in session.
-void explain_no_addresses(std::ostream& err, bool cookies_given) {
+void explain_no_addresses(std::ostream& err, const Options& options) {
   err << "torvane-cli: no lesson has an address: the lesson answers held none, as for a paid "
          "course without a signed-in session ";
-  err << (cookies_given ? "(the cookies from --cookies may have expired or be for another "
-                          "account)\n"
-                        : "(give the browser's cookies with --cookies FILE)\n");
+  const bool from_file = !options.cookies_file.empty();
+  const bool from_browser = options.firefox_profile.has_value();
+  if (!from_file && !from_browser) {
+    err << "(give the browser's cookies with --cookies FILE)\n";
+    return;
+  }
+  err << "(the cookies from "
+      << (from_file && from_browser ? "--cookies and --cookies-from-browser"
+          : from_file               ? "--cookies"
+                                    : "--cookies-from-browser")
+      << " may have expired or be for another account)\n";
 }
 
 bool has_any_address(const std::vector<course::Lesson>& lessons) {
@@ -266,7 +276,7 @@ int resolve_course(Run& run, const std::string& page_address, const text::Text& 
   }
   if (all_failed) return kExitLessonRequestsFailed;
   if (!any_address) {
-    explain_no_addresses(err, run.cookies.has_value());
+    explain_no_addresses(err, options);
     return kExitNoAddresses;
   }
   // A lesson whose request failed has no file: a download that leaves it out is incomplete.
@@ -342,6 +352,18 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       return kExitUsage;
     }
     cookies = std::move(read.cookies);
+  }
+  if (options.firefox_profile) {
+    const std::vector<std::string> domains = platform_cookie_domains(
+        options.settings.platform_host, text::gbk_to_utf8(options.outline_url));
+    BrowserCookies read = read_browser_cookies(
+        *options.firefox_profile, http::firefox_root_folders(), domains, http::unix_now());
+    if (!read.error.empty()) {
+      err << "torvane-cli: --cookies-from-browser: " << read.error << '\n';
+      return kExitUsage;
+    }
+    cookies = merge_cookie_sources(cookies.value_or(std::vector<http::StoredCookie>{}),
+                                   std::move(read.cookies));
   }
 
   // Course IDs are checked before the announcement is read, which may take a while.

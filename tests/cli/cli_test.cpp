@@ -112,6 +112,9 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
       {"--outline-url", "ftp://x/y", "x/1234567"},
       {"--cookies", "-", "-a", "-"},
       {"--cookies=VALUE"},
+      {"--cookies-from-browser", "chrome", "x/1234567"},
+      {"--cookies-from-browser=", "x/1234567"},
+      {"--cookies-from-browser", "firefoxdefault", "x/1234567"},
       {"--platform-host=", "x/1234567"},
       {"--platform-host", "http://example.org", "x/1234567"},
       // File names and a folder where the format has no place for them.

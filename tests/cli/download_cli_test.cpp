@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "cli/run_cli.h"
+#include "http/cookie_store.h"
+#include "tests/support/firefox_cookie_db.h"
 #include "tests/support/saved_lessons.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
@@ -224,6 +226,61 @@ TEST_F(CliDownload, APaidCourseNeedsTheSessionCookie) {
   ASSERT_EQ(signed_in.code, 0) << signed_in.err;
   std::filesystem::remove(cookies);
   expect_complete_course(tools::kPaidCourseId);
+}
+
+// The same session cookie read from a Firefox profile folder, as the browser keeps it; a
+// stale value for it in a --cookies file wins over the browser's.
+TEST_F(CliDownload, APaidCourseTakesTheSessionFromFirefox) {
+  if (const std::string reason = test::sqlite_skip_reason(); !reason.empty()) {
+    GTEST_SKIP() << reason;
+  }
+  start();
+  const std::filesystem::path profile =
+      folder_.parent_path() / (folder_.filename().string() + "-firefox");
+  const std::int64_t expiry = (http::unix_now() + 3600) * 1000;
+  ASSERT_EQ(test::write_firefox_cookies(
+                profile, 16,
+                {{"demo_session", "paid-6000601", "127.0.0.1", "/", expiry, false, true, 1, ""},
+                 {"elsewhere", "1", ".example.org", "/", expiry, false, false, 0, ""}}),
+            "");
+  const std::string browser = "firefox:" + profile.string();
+  const std::filesystem::path stale =
+      folder_.parent_path() / (folder_.filename().string() + "-stale.txt");
+  std::ofstream(stale, std::ios::binary)
+      << "127.0.0.1\tFALSE\t/\tFALSE\t0\tdemo_session\tsigned-out\n";
+
+  const CliRun file_wins = download(
+      {"--cookies", stale.string(), "--cookies-from-browser", browser, page(tools::kPaidCourseId)});
+  EXPECT_EQ(file_wins.code, 8) << file_wins.err;
+  EXPECT_NE(file_wins.err.find("the cookies from --cookies and --cookies-from-browser may have "
+                               "expired"),
+            std::string::npos)
+      << file_wins.err;
+
+  const CliRun signed_in =
+      download({"--cookies-from-browser", browser, page(tools::kPaidCourseId)});
+  std::filesystem::remove_all(profile);
+  std::filesystem::remove(stale);
+  ASSERT_EQ(signed_in.code, 0) << signed_in.err;
+  expect_complete_course(tools::kPaidCourseId);
+}
+
+TEST_F(CliDownload, AnUnreadableBrowserProfileIsAUsageError) {
+  start();
+  const struct {
+    std::string browser;
+    const char* error;
+  } cases[] = {
+      {"firefox:" + (folder_ / "no-profile").string(), "does not exist"},
+      {"firefox:" + folder_.string(), "holds no cookies.sqlite"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.browser);
+    const CliRun r = download({"--cookies-from-browser", c.browser, page(tools::kPaidCourseId)});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err.rfind("torvane-cli: --cookies-from-browser: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+  }
 }
 
 TEST_F(CliDownload, TheArchiveSkipsLessonsWhoseFilesWereMovedAway) {
