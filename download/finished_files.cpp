@@ -88,15 +88,18 @@ NameIsFree name_is_free_under(std::string output_dir) {
 
 bool path_is_free_for(const std::string& path, const std::string& lesson) {
   const std::string part = path + std::string(kPartSuffix);
-  const std::optional<PartMeta> meta = read_part_meta(part);
-  if (path_exists(path)) {
+  const bool final_there = path_exists(path);
+  if (final_there) {
     if (const std::optional<FinishedFile> finished = finished_file(path)) {
       return finished->lesson == lesson;
     }
-    // Renamed from its ".part", and the run ended before the record had it.
-    return meta && meta->lesson == lesson;
+  } else if (!path_exists(part)) {
+    return true;
   }
-  if (!path_exists(part)) return true;
+  // A ".part" names its lesson in its sidecar; a final file without a record is one renamed
+  // from its ".part" by a run that ended before the record had it.
+  const std::optional<PartMeta> meta = read_part_meta(part);
+  if (final_there) return meta && meta->lesson == lesson;
   return !meta || meta->lesson == lesson;
 }
 

@@ -78,7 +78,7 @@ class Transfer {
   TaskOutcome run();
 
  private:
-  TaskOutcome run_locked();
+  void run_locked();
   // What one request came to.
   struct Step {
     enum class Kind { kAgain, kRetry, kRenew, kDone };
@@ -97,7 +97,8 @@ class Transfer {
   }
 
   bool adopt_part();
-  std::optional<TaskResult> judge_final_file();
+  // True when a file under the final name has decided the task's end (in `outcome_`).
+  bool ends_at_final_file();
   Step attempt();
   Step receive(http::WebExchange& exchange, int status, std::uint64_t asked_from);
   Step write_body(http::WebExchange& exchange, std::uint64_t start, std::uint64_t length);
@@ -159,31 +160,30 @@ TaskOutcome Transfer::run() {
   return outcome_;
 }
 
-TaskOutcome Transfer::run_locked() {
-  if (const std::optional<TaskResult> judged = judge_final_file()) return outcome_;
-  if (!adopt_part()) return outcome_;
+void Transfer::run_locked() {
+  if (ends_at_final_file() || !adopt_part()) return;
   int failures = 0;
   int renewals = 0;
   for (;;) {
     if (stopping()) {
       (void)done(TaskResult::kStopped);
-      return outcome_;
+      return;
     }
     if (total_ && offset_ == *total_ && offset_ > 0) {
-      if (const Step step = finish(); step.kind == Step::Kind::kDone) return outcome_;
+      if (const Step step = finish(); step.kind == Step::Kind::kDone) return;
       continue;
     }
 
     const Step step = attempt();
     switch (step.kind) {
       case Step::Kind::kDone:
-        return outcome_;
+        return;
       case Step::Kind::kAgain:
         break;
       case Step::Kind::kRetry:
         if (++failures > context_.settings.retries) {
           (void)failed(step.reason);
-          return outcome_;
+          return;
         }
         context_.events.task_note(
             context_.index, step.reason + "; trying again (" + std::to_string(failures) + " of " +
@@ -191,20 +191,20 @@ TaskOutcome Transfer::run_locked() {
         if (!wait(retry_wait(failures, context_.settings.retry_wait,
                              context_.settings.retry_wait_cap, step.retry_after))) {
           (void)done(TaskResult::kStopped);
-          return outcome_;
+          return;
         }
         break;
       case Step::Kind::kRenew: {
         if (renewals == kMaxRenewals) {
           (void)failed(step.reason + ", also at the " + std::to_string(kMaxRenewals) +
                        " addresses the platform gave again");
-          return outcome_;
+          return;
         }
         ++renewals;
         std::optional<std::string> renewed = context_.renewal.renew_address(task_);
         if (!renewed || renewed->empty()) {
           (void)failed(step.reason + ", and the platform gave no new address");
-          return outcome_;
+          return;
         }
         address_ = std::move(*renewed);
         context_.events.task_note(context_.index,
@@ -215,10 +215,10 @@ TaskOutcome Transfer::run_locked() {
   }
 }
 
-std::optional<TaskResult> Transfer::judge_final_file() {
+bool Transfer::ends_at_final_file() {
   // A file under the final name is never written to: it is this lesson's finished file, or
   // someone else's.
-  if (!path_exists(target_)) return std::nullopt;
+  if (!path_exists(target_)) return false;
   const std::optional<std::uint64_t> size = regular_file_size(target_);
   if (const std::optional<FinishedFile> finished = finished_file(target_);
       finished && finished->lesson == kept_.lesson) {
@@ -227,7 +227,7 @@ std::optional<TaskResult> Transfer::judge_final_file() {
     } else {
       (void)failed(quoted(target_) + " has changed since it was downloaded; it is left alone");
     }
-    return outcome_.result;
+    return true;
   }
   // Renamed from this lesson's ".part" by a run that ended before it could record the file (the
   // lock has made an empty ".part" under the old name since).
@@ -241,11 +241,11 @@ std::optional<TaskResult> Transfer::judge_final_file() {
     }
     remove_part_meta(part());
     (void)done(TaskResult::kAlreadyComplete);
-    return outcome_.result;
+    return true;
   }
   (void)failed(quoted(target_) + " is there already and is not this lesson's file; it is left " +
                "alone");
-  return outcome_.result;
+  return true;
 }
 
 bool Transfer::adopt_part() {
