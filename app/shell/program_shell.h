@@ -5,11 +5,13 @@
 #include <string_view>
 #include <thread>
 
+#include "app/shell/account_view.h"
 #include "app/shell/download_view.h"
 #include "app/shell/list_commands.h"
 #include "app/shell/parse_workers.h"
 #include "app/shell/result_list.h"
 #include "app/shell/shell_state.h"
+#include "app/shell/sign_in.h"
 #include "app/shell/window_downloads.h"
 #include "course/build_settings.h"
 #include "course/main_view.h"
@@ -22,14 +24,16 @@ namespace torvane::app {
 class ProgramShell {
  public:
   ProgramShell(course::MainView& view, ResultList& list, DownloadView& download_page,
-               ShellState state, course::BuildSettings settings, ListCommands::Clipboard clipboard);
+               AccountView& account_page, ShellState state, course::BuildSettings settings,
+               ListCommands::Clipboard clipboard, SignInPlaces places = default_sign_in_places());
   // For tests: joins the start-up check and waits for the parse workers; the window must have
   // released every thread waiting on it first. The program itself never gets here.
   ~ProgramShell();
   ProgramShell(const ProgramShell&) = delete;
   ProgramShell& operator=(const ProgramShell&) = delete;
 
-  // Once the window is shown: starts the start-up check and arms "全选/反选" to check all.
+  // Once the window is shown: starts the start-up check, arms "全选/反选" to check all and
+  // shows the stored sign-in on the account page.
   void start();
   // The parse button: a course ID in the address starts a worker and becomes `course_id`.
   void parse_command(std::string_view address);
@@ -41,6 +45,8 @@ class ProgramShell {
   ParseWorkers& parse_workers() { return parse_workers_; }
   // The download page's commands: "下载选中" is also the list menu's last item.
   WindowDownloads& downloads() { return downloads_; }
+  // The account page's commands.
+  SignIn& sign_in() { return sign_in_; }
   // Blocks until the start-up check has returned (tests).
   void wait_for_startup_check();
 
@@ -52,6 +58,7 @@ class ProgramShell {
   ResultList& list_;
   ShellState state_;
   course::BuildSettings settings_;
+  SignIn sign_in_;
   ParseWorkers parse_workers_;
   ListCommands list_commands_;
   WindowDownloads downloads_;

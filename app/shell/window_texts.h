@@ -79,6 +79,33 @@ inline constexpr std::array<ListColumn, kTaskColumnCount> kTaskColumns{{
     {"状态", 70},
 }};
 
+// The account page, third in the tab control; places are in the tab control, as on the
+// download page. The paste box is cleared once its text signed in, so no cookie stays on screen.
+inline constexpr const char* kAccountTabPage = "账号";
+inline constexpr const char* kAccountStateLabel = "状态";
+inline constexpr Box kAccountStateLabelBox{9, 32, 48, 20};
+inline constexpr Box kAccountStateBox{57, 32, 330, 20};  // "未登录", or "已登录：" and what is kept
+inline constexpr const char* kSignOutButton = "退出登录";
+inline constexpr Box kSignOutButtonBox{393, 28, 88, 26};
+inline constexpr const char* kFirefoxLabel = "Firefox";
+inline constexpr Box kFirefoxLabelBox{9, 63, 48, 20};
+inline constexpr Box kFirefoxChoiceBox{57, 60, 200, 200};  // with its drop-down list
+inline constexpr const char* kFirefoxButton = "从 Firefox 读取";
+inline constexpr Box kFirefoxButtonBox{263, 59, 124, 26};
+inline constexpr const char* kImportButton = "导入 cookies.txt";
+inline constexpr Box kImportButtonBox{57, 90, 140, 26};
+inline constexpr const char* kPasteLabel = "粘贴";
+inline constexpr Box kPasteLabelBox{9, 125, 48, 20};
+inline constexpr Box kPasteBoxBox{57, 122, 424, 88};  // several lines
+inline constexpr const char* kPasteSignInButton = "登录";
+inline constexpr Box kPasteSignInButtonBox{393, 214, 88, 26};
+inline constexpr Box kAccountMessageBox{9, 218, 378, 20};  // what the last command did
+inline constexpr const char* kChromeEdgeNote =
+    "Chrome 和 Edge 用只有浏览器自己能解开的密钥加密 cookie，本软件无法直接读取："
+    "请用浏览器扩展导出 cookies.txt 后导入，或在开发者工具里复制请求（Copy as cURL）"
+    "或它的 Cookie 后粘贴。";
+inline constexpr Box kChromeEdgeNoteBox{9, 246, 472, 48};  // wraps
+
 // 状态条_提示: two parts of 250 pixels.
 inline constexpr int kStatusPartWidth = 250;
 inline constexpr std::array<const char*, 2> kInitialStatus{"软件提示：", "软件版本：1.0 最新版本"};
