@@ -85,10 +85,10 @@ void MainWindow::create_controls() {
   // 按钮_解析
   parse_button_ = child(0, L"BUTTON", texts::kParseButton, WS_TABSTOP | BS_PUSHBUTTON,
                         texts::kParseButtonBox, kParseButtonId);
-  // 选择夹1, with the result list's page first and current, then the download page.
+  // 选择夹1, with the result list's page first and current, then the download and account pages.
   tab_ = child(0, WC_TABCONTROLW, "", WS_CLIPSIBLINGS, texts::kTabsBox, kTabId);
   int page_index = 0;
-  for (const char* title : {texts::kTabPage, texts::kDownloadTabPage}) {
+  for (const char* title : {texts::kTabPage, texts::kDownloadTabPage, texts::kAccountTabPage}) {
     TCITEMW page{};
     page.mask = TCIF_TEXT;
     std::wstring page_title = wide_from_utf8(title);
@@ -97,6 +97,7 @@ void MainWindow::create_controls() {
   }
   create_result_list();
   create_download_page();
+  create_account_page();
   // Under every control standing on its pages, which it would otherwise draw over; the order
   // of the others, which Tab follows, stays as they were made.
   SetWindowPos(tab_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -128,23 +129,38 @@ void MainWindow::create_result_list() {
   SetWindowPos(list, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
+HWND MainWindow::child_on_page(DWORD ex_style, const wchar_t* window_class, const char* text_utf8,
+                               DWORD style, texts::Box on_page, int id) {
+  return child(
+      ex_style, window_class, text_utf8, style,
+      {texts::kTabsBox.x + on_page.x, texts::kTabsBox.y + on_page.y, on_page.width, on_page.height},
+      id);
+}
+
 void MainWindow::create_download_page() {
   const DownloadPage::MakeChild make_child = [this](DWORD ex_style, const wchar_t* window_class,
                                                     const char* text_utf8, DWORD style,
                                                     texts::Box on_page, int id) {
-    return child(ex_style, window_class, text_utf8, style,
-                 {texts::kTabsBox.x + on_page.x, texts::kTabsBox.y + on_page.y, on_page.width,
-                  on_page.height},
-                 id);
+    return child_on_page(ex_style, window_class, text_utf8, style, on_page, id);
   };
   download_page_ = DownloadPage::build(make_child, kDownloadPageIds, tasks_);
 }
 
+void MainWindow::create_account_page() {
+  const AccountPage::MakeChild make_child = [this](DWORD ex_style, const wchar_t* window_class,
+                                                   const char* text_utf8, DWORD style,
+                                                   texts::Box on_page, int id) {
+    return child_on_page(ex_style, window_class, text_utf8, style, on_page, id);
+  };
+  account_page_ = AccountPage::build(make_child, kAccountPageIds);
+}
+
 void MainWindow::show_page(int index) {
-  if (index < 0 || index > DownloadPage::kPageIndex) return;
+  if (index < 0 || index > AccountPage::kPageIndex) return;
   TabCtrl_SetCurSel(tab_, index);
   ShowWindow(list_.hwnd(), index == 0 ? SW_SHOW : SW_HIDE);
   download_page_.show(index == DownloadPage::kPageIndex);
+  account_page_.show(index == AccountPage::kPageIndex);
 }
 
 void MainWindow::create_status_bar() {
@@ -260,6 +276,7 @@ void MainWindow::on_command(WORD id, WORD code) {
     return;
   }
   if (on_download_page_command(id, code)) return;
+  if (on_account_page_command(id, code)) return;
   if (id == kAboutCommand) {
     if (commands_.about) commands_.about();
     return;
@@ -281,6 +298,20 @@ bool MainWindow::on_download_page_command(WORD id, WORD code) {
   if (id == kIds.open_folder_button && code == BN_CLICKED) return run(commands_.open_folder);
   if (id == kIds.folder_box && code == EN_CHANGE) return run(commands_.folder_changed);
   if (id == kIds.quality_choice && code == CBN_SELCHANGE) return run(commands_.quality_changed);
+  return false;
+}
+
+bool MainWindow::on_account_page_command(WORD id, WORD code) {
+  if (code != BN_CLICKED) return false;
+  const auto run = [](const std::function<void()>& command) {
+    if (command) command();
+    return true;
+  };
+  constexpr AccountPage::Ids kIds = kAccountPageIds;
+  if (id == kIds.sign_out_button) return run(commands_.sign_out);
+  if (id == kIds.firefox_button) return run(commands_.firefox_sign_in);
+  if (id == kIds.import_button) return run(commands_.import_cookies);
+  if (id == kIds.paste_sign_in_button) return run(commands_.paste_sign_in);
   return false;
 }
 

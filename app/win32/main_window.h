@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/shell/window_texts.h"
+#include "app/win32/account_page.h"
 #include "app/win32/controls.h"
 #include "app/win32/download_page.h"
 #include "app/win32/handles.h"
@@ -30,6 +31,11 @@ struct MainWindowCommands {
   std::function<void()> open_folder;      // "打开文件夹" clicked
   std::function<void()> folder_changed;   // the folder box's text changed, by the user or not
   std::function<void()> quality_changed;  // the user chose a quality
+  // The account page's buttons.
+  std::function<void()> sign_out;         // "退出登录" clicked
+  std::function<void()> firefox_sign_in;  // "从 Firefox 读取" clicked
+  std::function<void()> import_cookies;   // "导入 cookies.txt" clicked
+  std::function<void()> paste_sign_in;    // "登录" clicked
 };
 
 // The main window with its controls and menus in their starting state, hidden until shown. One
@@ -52,6 +58,20 @@ class MainWindow {
       .stop_button = 111,
       .open_folder_button = 112,
       .task_list = 113,
+  };
+  static constexpr AccountPage::Ids kAccountPageIds{
+      .state_label = 114,
+      .state = 115,
+      .sign_out_button = 116,
+      .firefox_label = 117,
+      .firefox_choice = 118,
+      .firefox_button = 119,
+      .import_button = 120,
+      .paste_label = 121,
+      .paste_box = 122,
+      .paste_sign_in_button = 123,
+      .message = 124,
+      .chrome_edge_note = 125,
   };
   // Menu command IDs: "关于(&A)", and the right-click items from kFirstListItem in table order.
   static constexpr UINT kAboutCommand = 200;
@@ -87,6 +107,7 @@ class MainWindow {
   const DownloadPage& download_page() const { return download_page_; }
   ReportList& task_list() { return tasks_; }
   const ReportList& task_list() const { return tasks_; }
+  const AccountPage& account_page() const { return account_page_; }
 
   // Makes a page of the tab control the current one and shows its controls alone; the tab's
   // own clicks come here too.
@@ -102,11 +123,17 @@ class MainWindow {
   void on_command(WORD id, WORD code);
   // The download page's buttons, folder box and quality choice; false for any other control.
   bool on_download_page_command(WORD id, WORD code);
+  // The account page's buttons; false for any other control.
+  bool on_account_page_command(WORD id, WORD code);
   LRESULT on_notify(NMHDR& header);
 
   void create_controls();
   void create_result_list();
   void create_download_page();
+  void create_account_page();
+  // Places a control given in tab control coordinates in the window's client area.
+  HWND child_on_page(DWORD ex_style, const wchar_t* window_class, const char* text_utf8,
+                     DWORD style, app::window_texts::Box on_page, int id);
   void create_status_bar();
   void create_menus();
   HWND child(DWORD ex_style, const wchar_t* window_class, const char* text_utf8, DWORD style,
@@ -124,6 +151,7 @@ class MainWindow {
   ReportList tasks_;
   TaskProgressCell progress_cell_{tasks_, app::window_texts::kTaskProgressColumn};
   DownloadPage download_page_;
+  AccountPage account_page_;
   UniqueMenu list_menu_;  // never attached to the bar, so nothing else destroys it
   MainWindowCommands commands_;
   std::function<void()> destroyed_hook_;

@@ -20,14 +20,15 @@ namespace {
 }  // namespace
 
 void run_program(HINSTANCE instance, app::ShellState state, course::BuildSettings settings,
-                 const std::function<void(WindowShell&)>& after_start) {
+                 const std::function<void(WindowShell&)>& after_start, app::SignInPlaces places) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES |
                                                      ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   install_pending_events_hook();
 
   // Never destroyed: the process ends while workers may still use it.
-  auto* shell = new WindowShell(instance, state, std::move(settings));
+  auto* shell = new WindowShell(instance, state, std::move(settings),
+                                DownloadChoices::user_settings_file(), std::move(places));
   // Without its window the program could never be closed: it ends instead of staying hidden.
   if (shell->window().hwnd() == nullptr) end_at_once(1);
   MainWindowCommands commands = shell->window().commands();

@@ -79,12 +79,15 @@ int main(int argc, char** argv) {
   }
   if (argc > 3) page = torvane::win32::wide_from_utf8(argv[3]);
   if (argc > 4) download_folder = torvane::win32::wide_from_utf8(argv[4]);
-  torvane::win32::run_program(GetModuleHandleW(nullptr), torvane::app::program_globals(),
-                              {argv[1], argv[2]}, [](torvane::win32::WindowShell& started) {
-                                shell = &started;
-                                SetTimer(nullptr, 0, 5, &watch);
-                                if (!download_folder.empty()) {
-                                  SetTimer(nullptr, 0, 5, &watch_download);
-                                }
-                              });
+  torvane::win32::run_program(
+      GetModuleHandleW(nullptr), torvane::app::program_globals(), {argv[1], argv[2]},
+      [](torvane::win32::WindowShell& started) {
+        shell = &started;
+        SetTimer(nullptr, 0, 5, &watch);
+        if (!download_folder.empty()) {
+          SetTimer(nullptr, 0, 5, &watch_download);
+        }
+      },
+      // No stored sign-in is read or sent.
+      torvane::app::SignInPlaces{});
 }
