@@ -52,14 +52,18 @@ ScratchFolder::~ScratchFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-TestShell::TestShell(course::BuildSettings settings, std::wstring settings_file) {
+TestShell::TestShell(course::BuildSettings settings, std::wstring settings_file,
+                     std::optional<app::SignInPlaces> places)
+    : places_(places
+                  ? std::move(*places)
+                  : app::SignInPlaces{scratch_.path() / "account", {scratch_.path() / "firefox"}}) {
   if (settings_file.empty()) settings_file = (scratch_.path() / "torvane.ini").wstring();
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES |
                                                      ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   shell_ = std::make_unique<win32::WindowShell>(
       GetModuleHandleW(nullptr), app::ShellState{software_info, course_id, check_all_next},
-      std::move(settings), std::move(settings_file));
+      std::move(settings), std::move(settings_file), places_);
 }
 
 TestShell::~TestShell() { shell_.reset(); }

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/shell/sign_in.h"
 #include "app/win32/window_shell.h"
 #include "course/software_info.h"
 #include "text/text_types.h"
@@ -38,11 +40,15 @@ class ScratchFolder {
 // `shell().start()` themselves.
 class TestShell {
  public:
-  // The download page's choices are kept in `settings_file`; by default a file of its own that
-  // goes with the shell, so no test reads or writes the user's.
+  // The download page's choices are kept in `settings_file`, the sign-in in `places`; by default
+  // places of its own that go with the shell, so no test reads or writes the user's.
   explicit TestShell(course::BuildSettings settings = {"http://127.0.0.1:9/", "127.0.0.1:9"},
-                     std::wstring settings_file = {});
+                     std::wstring settings_file = {},
+                     std::optional<app::SignInPlaces> places = std::nullopt);
   ~TestShell();
+
+  // Where the sign-in is kept and Firefox's profiles are looked for.
+  const app::SignInPlaces& places() const { return places_; }
 
   win32::WindowShell& shell() { return *shell_; }
   win32::MainWindow& window() { return shell_->window(); }
@@ -57,6 +63,7 @@ class TestShell {
 
  private:
   ScratchFolder scratch_;
+  app::SignInPlaces places_;
   std::unique_ptr<win32::WindowShell> shell_;
 };
 
