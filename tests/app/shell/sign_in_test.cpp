@@ -19,8 +19,9 @@
 #include "tests/support/firefox_cookie_db.h"
 #include "text/codepage.h"
 #include "tools/demo_courses.h"
-#include "tools/demo_platform.h"
 #include "tools/demo_pages.h"
+#include "tools/demo_platform.h"
+#include "tools/demo_sign_in.h"
 
 namespace torvane::app {
 namespace {
@@ -349,6 +350,15 @@ TEST_F(PaidCourseTest, SignedInByPasteEveryAddressComesAndALessonDownloadsByteEx
   ASSERT_FALSE(saved.empty());
   EXPECT_TRUE(read(saved) ==
               tools::fake_video(tools::VideoKind::mp4_shd, tools::kPaidCourseId, lesson.id));
+}
+
+TEST_F(PaidCourseTest, TheStartPagesCookiesTxtImportedSignsIn) {
+  const fs::path file = folder_ / "demo-cookies.txt";
+  write(file, tools::demo_cookies_txt("http://" + platform_->platform_host()));
+  sign_in_->sign_in_from_file(file);
+  ASSERT_TRUE(window_.account.signed_in) << window_.account.message;
+  parse_paid_course();
+  EXPECT_EQ(rows_with_addresses(), window_.row_count());
 }
 
 TEST_F(PaidCourseTest, ASignInThePlatformNoLongerTakesIsCalledPossiblyExpired) {
