@@ -177,9 +177,9 @@ struct WindowDownloads::Impl {
     const std::vector<int>& rows_;
   };
 
-  Impl(course::MainView& v, ResultList& l, DownloadView& p, const text::Text& id,
+  Impl(course::MainView& v, ResultList& l, DownloadView& p, const ListedCourse& c,
        course::BuildSettings s, SignIn* in)
-      : view(v), list(l), page(p), course_id(id), settings(std::move(s)), sign_in(in) {}
+      : view(v), list(l), page(p), listed(c), settings(std::move(s)), sign_in(in) {}
 
   // Runs the batches in order until none is left, refreshing the page meanwhile; then shows
   // how the run ended.
@@ -276,7 +276,7 @@ struct WindowDownloads::Impl {
   course::MainView& view;
   ResultList& list;
   DownloadView& page;
-  const text::Text& course_id;
+  const ListedCourse& listed;  // window thread only
   const course::BuildSettings settings;
   SignIn* const sign_in;  // null: no cookies are sent
 
@@ -293,9 +293,9 @@ struct WindowDownloads::Impl {
 };
 
 WindowDownloads::WindowDownloads(course::MainView& view, ResultList& list, DownloadView& page,
-                                 const text::Text& course_id, course::BuildSettings settings,
+                                 const ListedCourse& course, course::BuildSettings settings,
                                  SignIn* sign_in)
-    : impl_(std::make_unique<Impl>(view, list, page, course_id, std::move(settings), sign_in)) {}
+    : impl_(std::make_unique<Impl>(view, list, page, course, std::move(settings), sign_in)) {}
 
 WindowDownloads::~WindowDownloads() {
   stop();
@@ -306,8 +306,10 @@ WindowDownloads::~WindowDownloads() {
 void WindowDownloads::download_selected() {
   Impl& impl = *impl_;
   std::vector<course::Lesson> chosen;
+  ListedCourse course_of_rows;
   int row_count = 0;
   impl.view.run_in_window([&] {
+    course_of_rows = impl.listed;
     row_count = impl.list.row_count();
     for (int row = 0; row < row_count; ++row) {
       if (impl.list.check_state(row) == 1) chosen.push_back(lesson_of_row(impl.list, row));
@@ -335,8 +337,8 @@ void WindowDownloads::download_selected() {
   download::UniquePaths paths;
   std::vector<std::string> warnings;  // the rows say the same
   const std::size_t chosen_count = chosen.size();
-  const download::HandoffCourse course =
-      download::prepare_handoff(chosen, impl.course_id, {}, handoff, paths, warnings);
+  const download::HandoffCourse course = download::prepare_handoff(
+      chosen, course_of_rows.course_id, course_of_rows.page_address, handoff, paths, warnings);
 
   // One page row per chosen lesson, in list order; a lesson that got no task fails at once.
   std::vector<DownloadRowTexts> row_texts(chosen_count);

@@ -63,8 +63,9 @@ class WindowDownloadsTest : public ::testing::Test {
     const course::OutlineRequest request{course_id_, platform_->outline_url(),
                                          platform_->platform_host()};
     ASSERT_GT(show_course_outline(window_, window_, request).lessons, 3);
+    listed_ = ListedCourse{course_id_, ""};
     downloads_ = std::make_unique<WindowDownloads>(
-        window_, window_, window_, course_id_,
+        window_, window_, window_, listed_,
         course::BuildSettings{platform_->announcement_url(), platform_->platform_host()});
     download::DownloadSettings settings;
     settings.retries = 1;
@@ -130,6 +131,7 @@ class WindowDownloadsTest : public ::testing::Test {
   tools::DemoCourse course_ = *tools::DemoCourse::find(tools::kDemoCourseId);
   FakeWindow window_;
   Text course_id_;
+  ListedCourse listed_;
   std::unique_ptr<tools::DemoPlatform> platform_;
   std::unique_ptr<WindowDownloads> downloads_;
   std::mutex log_mutex_;
