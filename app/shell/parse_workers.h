@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/shell/listed_course.h"
 #include "app/shell/result_list.h"
 #include "course/build_settings.h"
 #include "course/main_view.h"
@@ -12,13 +13,16 @@
 
 namespace torvane::app {
 
+class SignIn;
+
 // Starts one parse worker per parse command that finds a course ID. The newest worker owns
 // the result list and the status line; an older one stops at its next step and writes nothing
-// more.
+// more. With a sign-in, each run sends its cookies and keeps what the platform sets, and a run
+// that ends with lessons but no address says on the status line that a sign-in is wanted.
 class ParseWorkers {
  public:
   ParseWorkers(course::MainView& view, ResultList& list, const course::SoftwareInfo& info,
-               course::BuildSettings settings);
+               course::BuildSettings settings, SignIn* sign_in = nullptr);
   // Waits for the workers still running.
   ~ParseWorkers();
   ParseWorkers(const ParseWorkers&) = delete;
@@ -27,6 +31,10 @@ class ParseWorkers {
   // The parse command, on the window's thread. Returns the course ID it found (and started a
   // worker for), or nothing when the address holds none.
   std::optional<text::Text> parse_command(std::string_view page_address);
+
+  // The course the result list shows: the newest run's once its lessons replaced the rows.
+  // Window thread only.
+  const ListedCourse& listed_course() const;
 
   // Blocks until every worker started so far has ended.
   void wait_idle();

@@ -4,12 +4,15 @@
 #include <memory>
 
 #include "app/shell/download_view.h"
+#include "app/shell/listed_course.h"
 #include "app/shell/result_list.h"
 #include "course/build_settings.h"
 #include "course/main_view.h"
 #include "download/run_downloads.h"
 
 namespace torvane::app {
+
+class SignIn;
 
 // The download page's commands, on the window's thread: "下载选中" turns rows of the result
 // list into download tasks and runs them on a thread of their own, and "停止" stops them. The
@@ -19,10 +22,13 @@ class WindowDownloads {
  public:
   static constexpr int kRefreshIntervalMs = 100;
 
-  // `course_id` is the program's: the course the result list shows. `settings` names the
-  // platform that gives an expired address again.
+  // `course` is the course the result list shows, read on the window's thread with the rows;
+  // its page is the videos' referer. `settings` names the
+  // platform that gives an expired address again. With a sign-in, each run sends its cookies
+  // (to the videos and when asking an address again) and keeps what the platform sets.
   WindowDownloads(course::MainView& view, ResultList& list, DownloadView& page,
-                  const text::Text& course_id, course::BuildSettings settings);
+                  const ListedCourse& course, course::BuildSettings settings,
+                  SignIn* sign_in = nullptr);
   // Stops every transfer and waits for the thread (tests; the program ends at once instead).
   ~WindowDownloads();
   WindowDownloads(const WindowDownloads&) = delete;
