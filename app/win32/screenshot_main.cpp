@@ -2,7 +2,8 @@
 // Writes a picture of the Win32 main window with a resolved demo course: it serves the demo
 // platform in-process, pastes a course address, waits for the parse to finish and copies the
 // window's pixels from the screen into a PNG file through GDI+. A second file, when named, gets
-// the download page with the course half downloaded.
+// the download page with the course half downloaded; a third the account page, signed in with the
+// demo platform's made-up session.
 #include <windows.h>
 // GDI+'s headers use the min and max of windows.h.
 #include <algorithm>
@@ -13,6 +14,7 @@ using std::min;
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,8 +84,8 @@ bool save_when_drawn(HWND window, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s OUTPUT.png [DOWNLOAD_PAGE.png]\n", argv[0]);
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr, "usage: %s OUTPUT.png [DOWNLOAD_PAGE.png [ACCOUNT_PAGE.png]]\n", argv[0]);
     return 2;
   }
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES |
@@ -104,15 +106,21 @@ int main(int argc, char** argv) {
   torvane::course::SoftwareInfo software_info;
   torvane::text::Text course_id;
   bool check_all_next = false;
-  // The window remembers the download page's choices; the picture neither reads nor changes
-  // the user's.
-  const std::filesystem::path settings_file =
+  // The window remembers the download page's choices and the sign-in; the picture neither reads
+  // nor changes the user's, and shows a made-up Firefox profile.
+  const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() /
-      ("torvane-screenshot-" + std::to_string(GetCurrentProcessId()) + ".ini");
+      ("torvane-screenshot-" + std::to_string(GetCurrentProcessId()));
+  const std::filesystem::path firefox_root = scratch / "firefox";
+  std::filesystem::create_directories(firefox_root);
+  std::ofstream(firefox_root / "profiles.ini", std::ios::binary)
+      << "[Profile0]\nName=default-release\nIsRelative=1\nPath=Profiles/demo.default-release\n"
+         "Default=1\n";
   auto shell = std::make_unique<torvane::win32::WindowShell>(
       GetModuleHandleW(nullptr), torvane::app::ShellState{software_info, course_id, check_all_next},
       torvane::course::BuildSettings{platform.announcement_url(), platform.platform_host()},
-      settings_file.wstring());
+      (scratch / "torvane.ini").wstring(),
+      torvane::app::SignInPlaces{scratch / "account", {firefox_root}});
   torvane::win32::MainWindow& window = shell->window();
   shell->start();
   if (!wait_until([&] { return IsWindowEnabled(window.address_box()) != FALSE; })) {
@@ -140,7 +148,7 @@ int main(int argc, char** argv) {
   SetForegroundWindow(window.hwnd());
   SetFocus(list.hwnd());
   bool saved = save_when_drawn(window.hwnd(), argv[1]);
-  if (saved && argc == 3) {
+  if (saved && argc >= 3) {
     SetWindowTextW(window.download_page().folder_box, LR"(C:\Users\student\Downloads\Torvane)");
     torvane::app::show_half_downloaded_scene(shell->view(), shell->download_view(), shell->view());
     // New rows reach the list on a timer.
@@ -150,9 +158,22 @@ int main(int argc, char** argv) {
     SetFocus(window.task_list().hwnd());
     saved = save_when_drawn(window.hwnd(), argv[2]);
   }
+  if (saved && argc == 4) {
+    // The session the demo platform's start page offers, pasted and signed in with as a user
+    // would; it is the demo's own, no one's real cookie.
+    const torvane::win32::AccountPage& account = window.account_page();
+    SetWindowTextW(account.paste_box, L"demo_session=paid-6000601");
+    SendMessageW(
+        window.hwnd(), WM_COMMAND,
+        MAKEWPARAM(torvane::win32::MainWindow::kAccountPageIds.paste_sign_in_button, BN_CLICKED),
+        0);
+    window.show_page(torvane::win32::AccountPage::kPageIndex);
+    SetFocus(account.paste_box);
+    saved = save_when_drawn(window.hwnd(), argv[3]);
+  }
   shell.reset();
   std::error_code ignored;
-  std::filesystem::remove(settings_file, ignored);
+  std::filesystem::remove_all(scratch, ignored);
   Gdiplus::GdiplusShutdown(token);
   if (!saved) return 1;
   return 0;
