@@ -8,6 +8,23 @@ namespace {
 
 namespace texts = app::window_texts;
 
+// A multi-line edit asks the message loop's dialog handling for every key, then turns Tab into a
+// request its parent, not being a dialog, never answers, and Escape into closing its parent: the
+// main window. The paste box leaves those two keys to the dialog handling, so Tab moves on as
+// from any other control and Escape closes nothing.
+LRESULT CALLBACK paste_box_keys(HWND box, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
+                                DWORD_PTR) {
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(box, &paste_box_keys, id);
+  LRESULT code = DefSubclassProc(box, message, wparam, lparam);
+  if (message == WM_GETDLGCODE && lparam != 0) {
+    const MSG& key = *reinterpret_cast<const MSG*>(lparam);
+    if (key.message == WM_KEYDOWN && (key.wParam == VK_TAB || key.wParam == VK_ESCAPE)) {
+      code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS);
+    }
+  }
+  return code;
+}
+
 }  // namespace
 
 AccountPage AccountPage::build(const MakeChild& make_child, const Ids& ids) {
@@ -40,6 +57,7 @@ AccountPage AccountPage::build(const MakeChild& make_child, const Ids& ids) {
       make_child(WS_EX_CLIENTEDGE, L"EDIT", "", kPasteStyle, texts::kPasteBoxBox, ids.paste_box);
   // A browser's request can carry far more cookies than the box's default limit holds.
   SendMessageW(page.paste_box, EM_SETLIMITTEXT, 0, 0);
+  SetWindowSubclass(page.paste_box, &paste_box_keys, 0, 0);
   page.paste_sign_in_button =
       make_child(0, L"BUTTON", texts::kPasteSignInButton, WS_TABSTOP | BS_PUSHBUTTON,
                  texts::kPasteSignInButtonBox, ids.paste_sign_in_button);
