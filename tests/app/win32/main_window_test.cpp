@@ -74,12 +74,13 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThemWithTheGuiFont) {
     EXPECT_TRUE(IsWindowVisible(found));
     EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(found, WM_GETFONT, 0, 0)), gui_font);
   }
-  // The tab control has the result list's page first and current, then the download page.
+  // The tab control has the result list's page first and current, then the download page and
+  // the account page.
   HWND tabs = control(MainWindow::kTabId);
-  ASSERT_EQ(TabCtrl_GetItemCount(tabs), 2);
+  ASSERT_EQ(TabCtrl_GetItemCount(tabs), 3);
   EXPECT_EQ(TabCtrl_GetCurSel(tabs), 0);
-  const char* titles[] = {"批量解析", "下载"};
-  for (int index = 0; index < 2; ++index) {
+  const char* titles[] = {"批量解析", "下载", "账号"};
+  for (int index = 0; index < 3; ++index) {
     wchar_t title[64] = {};
     TCITEMW page{};
     page.mask = TCIF_TEXT;
