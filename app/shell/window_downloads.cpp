@@ -290,6 +290,9 @@ struct WindowDownloads::Impl {
   Clock::time_point last_refresh = Clock::now();  // guarded by mutex
   text::Text last_line;                           // the run's line last posted; guarded by mutex
   std::thread runner;                             // window thread only
+  ThreadStarter start_thread = [](std::function<void()> body) {
+    return std::thread(std::move(body));
+  };
 };
 
 WindowDownloads::WindowDownloads(course::MainView& view, ResultList& list, DownloadView& page,
@@ -387,12 +390,16 @@ void WindowDownloads::download_selected() {
   if (!start_runner) return;
   // The runner before has said it is done and only returns.
   if (impl.runner.joinable()) impl.runner.join();
-  impl.runner = std::thread([&impl] { impl.run_batches(); });
+  impl.runner = impl.start_thread([&impl] { impl.run_batches(); });
 }
 
 void WindowDownloads::stop() {
   const std::lock_guard lock(impl_->mutex);
   for (Impl::Batch& batch : impl_->batches) batch.stop->store(true);
+}
+
+void WindowDownloads::set_thread_starter(ThreadStarter starter) {
+  impl_->start_thread = std::move(starter);
 }
 
 void WindowDownloads::set_download_settings(const download::DownloadSettings& settings) {

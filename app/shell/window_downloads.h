@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "app/shell/download_view.h"
 #include "app/shell/listed_course.h"
@@ -41,6 +43,11 @@ class WindowDownloads {
   // "停止": every transfer ends with its ".part" file kept for a later resume, and the rows not
   // begun are not fetched.
   void stop();
+
+  // Starts the thread that runs the batches; throws std::system_error when the system has no
+  // thread to give, as std::thread does. Tests replace it to see that case handled.
+  using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+  void set_thread_starter(ThreadStarter starter);
 
   // The transfers' settings (tests shorten the waits between tries).
   void set_download_settings(const download::DownloadSettings& settings);

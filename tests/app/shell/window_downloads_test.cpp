@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -333,6 +334,32 @@ TEST_F(WindowDownloadsTest, NoRowOrNoFolderStartsNothing) {
   EXPECT_TRUE(window_.page().empty());
   EXPECT_EQ(window_.hint(), "软件提示：请先在“下载”页选择保存文件夹");
   EXPECT_TRUE(video_requests().empty());
+}
+
+}  // namespace
+}  // namespace torvane::app
+
+namespace torvane::app {
+namespace {
+
+TEST_F(WindowDownloadsTest, WithoutAThreadTheRowsFailAndTheNextCommandStillRuns) {
+  start();
+  downloads_->set_thread_starter([](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  window_.set_current_row(0);
+  downloads_->download_selected();
+  downloads_->wait_idle();  // returns: nothing is left running
+  window_.pump();
+  ASSERT_EQ(window_.page().size(), 1u);
+  EXPECT_EQ(window_.page()[0].state, "失败：无法启动下载线程");
+
+  // Threads are to be had again: the same row downloads.
+  downloads_->set_thread_starter(
+      [](std::function<void()> body) { return std::thread(std::move(body)); });
+  download_and_wait();
+  ASSERT_EQ(window_.page().size(), 2u);
+  EXPECT_EQ(window_.page()[1].state, "已完成");
 }
 
 }  // namespace
