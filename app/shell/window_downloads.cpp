@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,7 @@ bool has_address(const course::Lesson& lesson, const std::vector<download::Quali
   }
   return false;
 }
+constexpr const char* kNoThread = "无法启动下载线程";
 constexpr const char* kNoFolder = "请先在“下载”页选择保存文件夹";
 
 // How much a new speed sample counts against the smoothed one, per refresh.
@@ -214,6 +216,25 @@ struct WindowDownloads::Impl {
       idle.notify_all();
       return;
     }
+  }
+
+  // No thread could be had for the batches: their rows fail, and the page is free for the
+  // next command instead of waiting for a runner that never came.
+  void fail_without_runner() {
+    std::unique_lock lock(mutex);
+    for (const Batch& batch : batches) {
+      for (const int row : batch.rows) {
+        RowStatus& status = rows[static_cast<std::size_t>(row)].status;
+        status.state = RowState::failed;
+        status.reason = kNoThread;
+        rows[static_cast<std::size_t>(row)].state_changed = true;
+      }
+    }
+    batches.clear();
+    refresh_locked(true);
+    running = false;
+    lock.unlock();
+    idle.notify_all();
   }
 
   Batch* next_batch() {
@@ -390,7 +411,11 @@ void WindowDownloads::download_selected() {
   if (!start_runner) return;
   // The runner before has said it is done and only returns.
   if (impl.runner.joinable()) impl.runner.join();
-  impl.runner = impl.start_thread([&impl] { impl.run_batches(); });
+  try {
+    impl.runner = impl.start_thread([&impl] { impl.run_batches(); });
+  } catch (const std::system_error&) {
+    impl.fail_without_runner();
+  }
 }
 
 void WindowDownloads::stop() {
