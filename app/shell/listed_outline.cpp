@@ -44,7 +44,7 @@ bool ListedOutline::write(const std::function<void()>& update) {
 bool ListedOutline::lessons_listed(const std::vector<course::Lesson>& lessons) {
   if (!write([&] {
         list_.delete_all_rows();
-        if (run_.rows_replaced) run_.rows_replaced();
+        if (run_.table != nullptr) run_.table->replace(run_.course, lessons);
       })) {
     return false;
   }
@@ -79,6 +79,7 @@ bool ListedOutline::lesson_resolved(std::size_t index, const course::Lesson& les
     for (const course::Quality quality : course::kAllQualities) {
       list_.set_cell(row, column++, lesson.videos.address(quality));
     }
+    if (run_.table != nullptr) run_.table->answer(index, lesson);
   });
   if (!written) return false;
   if (run_.lesson_done) {
@@ -91,12 +92,18 @@ void ListedOutline::hint(std::string_view message) {
   write([&] { course::show_hint(view_, message); });
 }
 
+void ListedOutline::asking_ended() {
+  if (run_.table != nullptr) write([&] { run_.table->end_asking(); });
+}
+
 course::OutlineOutcome show_course_outline(course::MainView& view, ResultList& list,
                                            const course::OutlineRequest& request,
                                            const OutlineRun& run,
                                            const course::FetchOptions& options) {
   ListedOutline shown(view, list, run);
-  return course::fetch_course_outline(shown, request, options);
+  course::OutlineOutcome outcome = course::fetch_course_outline(shown, request, options);
+  shown.asking_ended();
+  return outcome;
 }
 
 }  // namespace torvane::app

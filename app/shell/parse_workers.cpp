@@ -37,7 +37,7 @@ struct ParseWorkers::Impl {
   std::atomic<std::uint64_t> generation{0};
   std::mutex workers_mutex;
   std::list<Worker> workers;  // guarded by workers_mutex; list nodes never move
-  ListedCourse listed;        // window thread only
+  LessonTable lessons;        // window thread only
 
   Impl(course::MainView& v, ResultList& l, const course::SoftwareInfo& i, course::BuildSettings s,
        SignIn* in)
@@ -47,7 +47,8 @@ struct ParseWorkers::Impl {
            std::uint64_t mine, const std::shared_ptr<http::CookieStore>& jar) {
     OutlineRun outline_run;
     outline_run.owns_window = [this, mine] { return generation.load() == mine; };
-    outline_run.rows_replaced = [&] { listed = ListedCourse{request.course_id, page_address}; };
+    outline_run.table = &lessons;
+    outline_run.course = ListedCourse{request.course_id, page_address};
     ListedOutline shown(view, list, std::move(outline_run));
     shown.hint(kParsing);
     if (shown.superseded()) return;
@@ -56,12 +57,15 @@ struct ParseWorkers::Impl {
     course::FetchOptions options;
     options.cookies = jar.get();
     const course::OutlineOutcome outcome = course::fetch_course_outline(shown, request, options);
-    if (sign_in == nullptr) return;
-    sign_in->keep(jar);
-    if (outcome.superseded || generation.load() != mine) return;
-    const std::optional<text::Text> sentence = sign_in_hint(outcome, jar != nullptr);
-    sign_in->note_course_lacks_addresses(sentence.has_value());
-    if (sentence) shown.hint(*sentence);
+    if (sign_in != nullptr) {
+      sign_in->keep(jar);
+      if (!outcome.superseded && generation.load() == mine) {
+        const std::optional<text::Text> sentence = sign_in_hint(outcome, jar != nullptr);
+        sign_in->note_course_lacks_addresses(sentence.has_value());
+        if (sentence) shown.hint(*sentence);
+      }
+    }
+    shown.asking_ended();
   }
 
   // Joins the workers that have already ended, so finished threads do not pile up.
@@ -129,7 +133,7 @@ std::optional<text::Text> ParseWorkers::parse_command(std::string_view page_addr
   return course_id;
 }
 
-const ListedCourse& ParseWorkers::listed_course() const { return impl_->listed; }
+LessonTable& ParseWorkers::lessons() { return impl_->lessons; }
 
 void ParseWorkers::wait_idle() { impl_->join_all(); }
 

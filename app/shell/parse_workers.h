@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/shell/listed_course.h"
+#include "app/shell/lesson_table.h"
 #include "app/shell/result_list.h"
 #include "course/build_settings.h"
 #include "course/main_view.h"
@@ -32,9 +32,9 @@ class ParseWorkers {
   // worker for), or nothing when the address holds none.
   std::optional<text::Text> parse_command(std::string_view page_address);
 
-  // The course the result list shows: the newest run's once its lessons replaced the rows.
-  // Window thread only.
-  const ListedCourse& listed_course() const;
+  // The lessons the result list shows, with their course: the newest run's once its lessons
+  // replaced the rows. Window thread only.
+  LessonTable& lessons();
 
   // Blocks until every worker started so far has ended.
   void wait_idle();

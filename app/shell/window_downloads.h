@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/shell/download_view.h"
-#include "app/shell/listed_course.h"
+#include "app/shell/lesson_table.h"
 #include "app/shell/result_list.h"
 #include "course/build_settings.h"
 #include "course/main_view.h"
@@ -24,13 +24,12 @@ class WindowDownloads {
  public:
   static constexpr int kRefreshIntervalMs = 100;
 
-  // `course` is the course the result list shows, read on the window's thread with the rows;
-  // its page is the videos' referer. `settings` names the
+  // `lessons` are those the result list shows, with their course, read on the window's thread
+  // with the rows; the course page is the videos' referer. `settings` names the
   // platform that gives an expired address again. With a sign-in, each run sends its cookies
   // (to the videos and when asking an address again) and keeps what the platform sets.
   WindowDownloads(course::MainView& view, ResultList& list, DownloadView& page,
-                  const ListedCourse& course, course::BuildSettings settings,
-                  SignIn* sign_in = nullptr);
+                  LessonTable& lessons, course::BuildSettings settings, SignIn* sign_in = nullptr);
   // Stops every transfer and waits for the thread (tests; the program ends at once instead).
   ~WindowDownloads();
   WindowDownloads(const WindowDownloads&) = delete;

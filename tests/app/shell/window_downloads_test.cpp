@@ -63,10 +63,12 @@ class WindowDownloadsTest : public ::testing::Test {
     course_id_ = Text(tools::kDemoCourseId);
     const course::OutlineRequest request{course_id_, platform_->outline_url(),
                                          platform_->platform_host()};
-    ASSERT_GT(show_course_outline(window_, window_, request).lessons, 3);
-    listed_ = ListedCourse{course_id_, ""};
+    OutlineRun run;
+    run.table = &lessons_;
+    run.course = ListedCourse{course_id_, ""};
+    ASSERT_GT(show_course_outline(window_, window_, request, run).lessons, 3);
     downloads_ = std::make_unique<WindowDownloads>(
-        window_, window_, window_, listed_,
+        window_, window_, window_, lessons_,
         course::BuildSettings{platform_->announcement_url(), platform_->platform_host()});
     download::DownloadSettings settings;
     settings.retries = 1;
@@ -80,6 +82,14 @@ class WindowDownloadsTest : public ::testing::Test {
     downloads_->download_selected();
     downloads_->wait_idle();
     window_.pump();
+  }
+
+  // A lesson whose answer lacked the address of result list column `column` (3 to 8).
+  void empty_address_column(int row, int column) {
+    window_.set_cell(row, column, {});
+    course::Lesson lesson = lessons_.lesson(static_cast<std::size_t>(row));
+    lesson.videos.address(course::kAllQualities[static_cast<std::size_t>(column - 3)]).clear();
+    lessons_.answer(static_cast<std::size_t>(row), lesson);
   }
 
   const tools::DemoLesson& lesson(int row) const {
@@ -132,7 +142,7 @@ class WindowDownloadsTest : public ::testing::Test {
   tools::DemoCourse course_ = *tools::DemoCourse::find(tools::kDemoCourseId);
   FakeWindow window_;
   Text course_id_;
-  ListedCourse listed_;
+  LessonTable lessons_;
   std::unique_ptr<tools::DemoPlatform> platform_;
   std::unique_ptr<WindowDownloads> downloads_;
   std::mutex log_mutex_;
@@ -194,7 +204,7 @@ TEST_F(WindowDownloadsTest, TheChosenQualityOrTheNextTheLessonHasIsFetched) {
   int row = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quality);
-    for (const int column : c.emptied_columns) window_.set_cell(row, column, {});
+    for (const int column : c.emptied_columns) empty_address_column(row, column);
     window_.quality = c.choice;
     window_.set_current_row(row);  // nothing checked: the current row
     const std::size_t before = window_.page().size();
@@ -212,7 +222,7 @@ TEST_F(WindowDownloadsTest, TheChosenQualityOrTheNextTheLessonHasIsFetched) {
 TEST_F(WindowDownloadsTest, RowsThatCannotBeSavedFailWithTheirReason) {
   start();
   // Row 0 has no address at all; row 1's course folder is a file.
-  for (int column = 3; column <= 8; ++column) window_.set_cell(0, column, {});
+  for (int column = 3; column <= 8; ++column) empty_address_column(0, column);
   window_.set_check_state(0, 1);
   window_.set_check_state(1, 1);
   std::ofstream(folder_ / std::string(tools::kDemoCourseId)) << "in the way";
