@@ -89,7 +89,9 @@ bool ListedOutline::lesson_resolved(std::size_t index, const course::Lesson& les
 }
 
 void ListedOutline::hint(std::string_view message) {
-  write([&] { course::show_hint(view_, message); });
+  write([&] {
+    if (!run_.may_hint || run_.may_hint()) course::show_hint(view_, message);
+  });
 }
 
 void ListedOutline::asking_ended() {

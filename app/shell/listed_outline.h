@@ -20,6 +20,9 @@ struct OutlineRun {
   // run's own thread before each request. Once it says false the run writes and asks nothing
   // more. Empty: the run owns the window until it ends.
   std::function<bool()> owns_window;
+  // Asked before each hint is written; false leaves the status line to another command.
+  // Empty: every hint is written.
+  std::function<bool()> may_hint;
   // Where the lessons are kept beside the list, changed in the same window updates as the
   // rows; null: nowhere. `course` is what they are kept as.
   LessonTable* table = nullptr;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/shell/hint_turns.h"
 #include "app/shell/lesson_table.h"
 #include "app/shell/result_list.h"
 #include "course/build_settings.h"
@@ -13,8 +14,6 @@
 
 namespace torvane::app {
 
-class SignIn;
-
 // Starts one parse worker per parse command that finds a course ID. The newest worker owns
 // the result list and the status line; an older one stops at its next step and writes nothing
 // more. With a sign-in, each run sends its cookies and keeps what the platform sets, and a run
@@ -22,7 +21,7 @@ class SignIn;
 class ParseWorkers {
  public:
   ParseWorkers(course::MainView& view, ResultList& list, const course::SoftwareInfo& info,
-               course::BuildSettings settings, SignIn* sign_in = nullptr);
+               course::BuildSettings settings, ShellLinks links = {});
   // Waits for the workers still running.
   ~ParseWorkers();
   ParseWorkers(const ParseWorkers&) = delete;

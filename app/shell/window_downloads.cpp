@@ -174,8 +174,14 @@ struct WindowDownloads::Impl final : LessonTable::Listener {
   };
 
   Impl(course::MainView& v, ResultList& l, DownloadView& p, LessonTable& t, course::BuildSettings s,
-       SignIn* in)
-      : view(v), list(l), page(p), lessons(t), settings(std::move(s)), sign_in(in) {
+       ShellLinks links)
+      : view(v),
+        list(l),
+        page(p),
+        lessons(t),
+        settings(std::move(s)),
+        sign_in(links.sign_in),
+        hints(links.hints) {
     lessons.set_listener(this);
   }
   ~Impl() override { lessons.set_listener(nullptr); }
@@ -387,7 +393,7 @@ struct WindowDownloads::Impl final : LessonTable::Listener {
     }
     std::optional<text::Text> line =
         final ? run_summary_line(run_counts(run)) : run_progress_line(run_progress(run));
-    if (line == last_line) {
+    if (line == last_line || (hints != nullptr && !hints->holds(hint_turn))) {
       line.reset();
     } else {
       last_line = *line;
@@ -408,7 +414,8 @@ struct WindowDownloads::Impl final : LessonTable::Listener {
   DownloadView& page;
   LessonTable& lessons;  // window thread only
   const course::BuildSettings settings;
-  SignIn* const sign_in;  // null: no cookies are sent
+  SignIn* const sign_in;   // null: no cookies are sent
+  HintTurns* const hints;  // null: every line is written
 
   std::mutex mutex;
   std::condition_variable idle;
@@ -422,6 +429,7 @@ struct WindowDownloads::Impl final : LessonTable::Listener {
   int first_row_of_run = 0;      // the rows from here on are the run's; guarded by mutex
   Clock::time_point last_refresh = Clock::now();  // guarded by mutex
   text::Text last_line;                           // the run's line last posted; guarded by mutex
+  HintTurns::Turn hint_turn = 0;                  // of the latest "下载选中"; guarded by mutex
   std::thread runner;                             // window thread only
   ThreadStarter start_thread = [](std::function<void()> body) {
     return std::thread(std::move(body));
@@ -430,8 +438,8 @@ struct WindowDownloads::Impl final : LessonTable::Listener {
 
 WindowDownloads::WindowDownloads(course::MainView& view, ResultList& list, DownloadView& page,
                                  LessonTable& lessons, course::BuildSettings settings,
-                                 SignIn* sign_in)
-    : impl_(std::make_unique<Impl>(view, list, page, lessons, std::move(settings), sign_in)) {}
+                                 ShellLinks links)
+    : impl_(std::make_unique<Impl>(view, list, page, lessons, std::move(settings), links)) {}
 
 WindowDownloads::~WindowDownloads() {
   stop();
@@ -508,6 +516,7 @@ void WindowDownloads::download_selected() {
     impl.page.show_download_page();
     const int first_row = impl.page.add_download_rows(row_texts);
     const std::lock_guard lock(impl.mutex);
+    if (impl.hints != nullptr) impl.hint_turn = impl.hints->take();
     if (!impl.running) {
       impl.first_row_of_run = first_row;
       impl.last_line.clear();

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/shell/download_view.h"
+#include "app/shell/hint_turns.h"
 #include "app/shell/lesson_table.h"
 #include "app/shell/result_list.h"
 #include "course/build_settings.h"
@@ -13,8 +14,6 @@
 #include "download/run_downloads.h"
 
 namespace torvane::app {
-
-class SignIn;
 
 // The download page's commands, on the window's thread: "下载选中" turns rows of the result
 // list into download tasks and runs them on a thread of their own, and "停止" stops them. The
@@ -29,7 +28,7 @@ class WindowDownloads {
   // platform that gives an expired address again. With a sign-in, each run sends its cookies
   // (to the videos and when asking an address again) and keeps what the platform sets.
   WindowDownloads(course::MainView& view, ResultList& list, DownloadView& page,
-                  LessonTable& lessons, course::BuildSettings settings, SignIn* sign_in = nullptr);
+                  LessonTable& lessons, course::BuildSettings settings, ShellLinks links = {});
   // Stops every transfer and waits for the thread (tests; the program ends at once instead).
   ~WindowDownloads();
   WindowDownloads(const WindowDownloads&) = delete;

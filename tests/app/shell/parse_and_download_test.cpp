@@ -173,5 +173,25 @@ TEST_F(ParseAndDownloadTest, StopEndsRowsThatWaitForTheirAnswers) {
   wait_for_everything();
 }
 
+TEST_F(ParseAndDownloadTest, AParseEndingDuringADownloadRunLeavesTheRunsLineAlone) {
+  // 200 lessons: the parse goes on long after the first lesson's download has ended.
+  start(std::chrono::milliseconds(5));
+  parse(tools::kBenchCourseId);
+  ASSERT_TRUE(window_.pump_until([&] { return !window_.cell(0, 3).empty(); }));
+  window_.set_current_row(0);
+  shell_->downloads().download_selected();
+  shell_->downloads().wait_idle();
+  window_.pump();
+  EXPECT_EQ(window_.hint(), "软件提示：下载结束 保存1 跳过0 失败0");
+  shell_->parse_workers().wait_idle();
+  window_.pump();
+  EXPECT_EQ(window_.hint(), "软件提示：下载结束 保存1 跳过0 失败0");
+
+  // A parse asked for after the run has the line again.
+  parse(tools::kDemoCourseId);
+  wait_for_everything();
+  EXPECT_EQ(window_.hint().rfind("软件提示：下载结束", 0), std::string::npos) << window_.hint();
+}
+
 }  // namespace
 }  // namespace torvane::app

@@ -281,7 +281,8 @@ class PaidCourseTest : public SignInTest {
 
   void parse_paid_course() {
     if (!workers_) {
-      workers_ = std::make_unique<ParseWorkers>(window_, window_, info_, settings_, sign_in_.get());
+      workers_ = std::make_unique<ParseWorkers>(window_, window_, info_, settings_,
+                                                ShellLinks{sign_in_.get()});
     }
     course_id_ = *workers_->parse_command("http://" + platform_->platform_host() + "/courses/" +
                                           std::string(tools::kPaidCourseId));
@@ -291,7 +292,7 @@ class PaidCourseTest : public SignInTest {
   void download_row(int row) {
     if (!downloads_) {
       downloads_ = std::make_unique<WindowDownloads>(window_, window_, window_, workers_->lessons(),
-                                                     settings_, sign_in_.get());
+                                                     settings_, ShellLinks{sign_in_.get()});
     }
     window_.set_current_row(row);
     downloads_->download_selected();
