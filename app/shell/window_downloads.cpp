@@ -19,6 +19,7 @@
 #include "app/shell/window_texts.h"
 #include "course/fetch_options.h"
 #include "course/lesson.h"
+#include "course/quality_table.h"
 #include "download/download_tasks.h"
 #include "download/finished_files.h"
 #include "download/handoff_plan.h"
@@ -68,9 +69,9 @@ struct RowUpdate {
 
 // The qualities tried for a lesson: the chosen one, then the others from the best down.
 std::vector<course::Quality> quality_order(int choice) {
-  const int count = static_cast<int>(std::size(course::kAllQualities));
+  const int count = static_cast<int>(course::kQualityTable.size());
   if (choice < 0 || choice >= count) choice = window_texts::kDefaultQualityChoice;
-  const course::Quality chosen = course::kAllQualities[choice];
+  const course::Quality chosen = course::kQualityTable[static_cast<std::size_t>(choice)].quality;
   std::vector<course::Quality> order{chosen};
   for (const course::Quality quality : download::kDefaultQualities) {
     if (quality != chosen) order.push_back(quality);
@@ -79,10 +80,7 @@ std::vector<course::Quality> quality_order(int choice) {
 }
 
 text::Text quality_text(course::Quality quality) {
-  const auto* const at =
-      std::find(std::begin(course::kAllQualities), std::end(course::kAllQualities), quality);
-  return text::utf8_to_gbk(window_texts::kQualityNames[static_cast<std::size_t>(
-      at - std::begin(course::kAllQualities))]);
+  return text::utf8_to_gbk(course::quality_names(quality).label_utf8);
 }
 
 }  // namespace

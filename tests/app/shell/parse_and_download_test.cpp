@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/shell/program_shell.h"
+#include "course/lesson_columns.h"
 #include "tests/app/shell/fake_window.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
@@ -177,7 +178,8 @@ TEST_F(ParseAndDownloadTest, AParseEndingDuringADownloadRunLeavesTheRunsLineAlon
   // 200 lessons: the parse goes on long after the first lesson's download has ended.
   start(std::chrono::milliseconds(5));
   parse(tools::kBenchCourseId);
-  ASSERT_TRUE(window_.pump_until([&] { return !window_.cell(0, 3).empty(); }));
+  ASSERT_TRUE(window_.pump_until(
+      [&] { return !window_.cell(0, course::address_column(course::Quality::kMp4Shd)).empty(); }));
   window_.set_current_row(0);
   shell_->downloads().download_selected();
   shell_->downloads().wait_idle();

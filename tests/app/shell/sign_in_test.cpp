@@ -14,6 +14,7 @@
 
 #include "app/shell/parse_workers.h"
 #include "app/shell/window_downloads.h"
+#include "course/lesson_columns.h"
 #include "http/cookie_vault.h"
 #include "tests/app/shell/fake_window.h"
 #include "tests/support/firefox_cookie_db.h"
@@ -303,7 +304,9 @@ class PaidCourseTest : public SignInTest {
     int count = 0;
     for (int row = 0; row < window_.row_count(); ++row) {
       bool all = true;
-      for (int column = 3; column < 9; ++column) all = all && !window_.cell(row, column).empty();
+      for (const course::Quality quality : course::kAllQualities) {
+        all = all && !window_.cell(row, course::address_column(quality)).empty();
+      }
       count += all;
     }
     return count;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/shell/listed_outline.h"
+#include "course/lesson_columns.h"
 #include "download/file_lock.h"
 #include "tests/app/shell/fake_window.h"
 #include "text/codepage.h"
@@ -84,11 +85,11 @@ class WindowDownloadsTest : public ::testing::Test {
     window_.pump();
   }
 
-  // A lesson whose answer lacked the address of result list column `column` (3 to 8).
-  void empty_address_column(int row, int column) {
-    window_.set_cell(row, column, {});
+  // A lesson whose answer lacked the address of `quality`.
+  void empty_address(int row, course::Quality quality) {
+    window_.set_cell(row, course::address_column(quality), {});
     course::Lesson lesson = lessons_.lesson(static_cast<std::size_t>(row));
-    lesson.videos.address(course::kAllQualities[static_cast<std::size_t>(column - 3)]).clear();
+    lesson.videos.address(quality).clear();
     lessons_.answer(static_cast<std::size_t>(row), lesson);
   }
 
@@ -189,22 +190,22 @@ TEST_F(WindowDownloadsTest, TheChosenQualityOrTheNextTheLessonHasIsFetched) {
   start();
   struct Case {
     int choice;
-    std::vector<int> emptied_columns;  // of the result list, before the command
-    const char* quality;               // the page's 清晰度
-    const char* kind;                  // the file fetched
+    std::vector<course::Quality> missing;  // from the lesson's answer
+    const char* quality;                   // the page's 清晰度
+    const char* kind;                      // the file fetched
     const char* extension;
   };
   const Case cases[] = {
       {0, {}, "flv标清", "flv-hd", "flv"},
       {4, {}, "mp4高清", "mp4-sd", "mp4"},
-      {2, {5}, "mp4超清", "mp4-shd", "mp4"},  // flv超清 missing: the best there is
-      {5, {8, 7}, "mp4标清", "mp4-hd", "mp4"},
+      {2, {course::Quality::kFlvShd}, "mp4超清", "mp4-shd", "mp4"},  // the best there is
+      {5, {course::Quality::kMp4Shd, course::Quality::kMp4Sd}, "mp4标清", "mp4-hd", "mp4"},
       {99, {}, "mp4超清", "mp4-shd", "mp4"},  // no such choice: the default
   };
   int row = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quality);
-    for (const int column : c.emptied_columns) empty_address_column(row, column);
+    for (const course::Quality quality : c.missing) empty_address(row, quality);
     window_.quality = c.choice;
     window_.set_current_row(row);  // nothing checked: the current row
     const std::size_t before = window_.page().size();
@@ -222,7 +223,7 @@ TEST_F(WindowDownloadsTest, TheChosenQualityOrTheNextTheLessonHasIsFetched) {
 TEST_F(WindowDownloadsTest, RowsThatCannotBeSavedFailWithTheirReason) {
   start();
   // Row 0 has no address at all; row 1's course folder is a file.
-  for (int column = 3; column <= 8; ++column) empty_address_column(0, column);
+  for (const course::Quality quality : course::kAllQualities) empty_address(0, quality);
   window_.set_check_state(0, 1);
   window_.set_check_state(1, 1);
   std::ofstream(folder_ / std::string(tools::kDemoCourseId)) << "in the way";
