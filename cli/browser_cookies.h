@@ -11,13 +11,6 @@
 
 namespace torvane::cli {
 
-// The domains whose cookies a run reads from the browser: the registrable part of the platform
-// host (its video hosts lie under it) and of the --outline-url host, when given. Empty, which
-// keeps every cookie, when the platform host cannot be told from what was given; the store
-// still sends each cookie only to the hosts it belongs to.
-std::vector<std::string> platform_cookie_domains(std::string_view platform_host,
-                                                 std::string_view outline_url);
-
 struct BrowserCookies {
   std::vector<http::StoredCookie> cookies;
   std::string error;  // for stderr after "--cookies-from-browser: "; never a cookie's value

@@ -22,6 +22,7 @@
 #include "cli/proxy_environment.h"
 #include "cli/startup_terminal.h"
 #include "course/announcement.h"
+#include "course/cookie_domains.h"
 #include "course/course_outline.h"
 #include "course/dwr_call.h"
 #include "course/find_course_id.h"
@@ -354,7 +355,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     cookies = std::move(read.cookies);
   }
   if (options.firefox_profile) {
-    const std::vector<std::string> domains = platform_cookie_domains(
+    const std::vector<std::string> domains = course::platform_cookie_domains(
         options.settings.platform_host, text::gbk_to_utf8(options.outline_url));
     BrowserCookies read = read_browser_cookies(
         *options.firefox_profile, http::firefox_root_folders(), domains, http::unix_now());

@@ -3,6 +3,7 @@
 #include "tools/demo_pages.h"
 
 #include "tools/demo_dwr_calls.h"
+#include "tools/demo_sign_in.h"
 
 namespace torvane::tools {
 namespace {
@@ -102,7 +103,15 @@ std::string start_page(std::string_view base_url) {
     body += "<li><a href=\"" + escape_html(address) + "\">" + escape_html(address) + "</a> " +
             escape_html(listed.note) + "</li>\n";
   }
-  body += "</ul>\n<p>公告页：<a href=\"/announcement.html\">" + escape_html(base_url) +
+  body += "</ul>\n";
+  // The whole road to the paid course: what a browser would give after signing in.
+  body += "<h2>付费课程的登录</h2>\n<p>课程 " + std::string(kPaidCourseId) +
+          " 只把视频地址给已登录的请求。在 Torvane 的“账号”页用下面任一种方式登录：</p>\n<ul>\n"
+          "<li>导入 cookies.txt：<a href=\"/demo-cookies.txt\" download>demo-cookies.txt</a></li>\n"
+          "<li>粘贴 Cookie：<code>" +
+          escape_html(demo_cookie_header()) + "</code></li>\n</ul>\n<pre>" +
+          escape_html(demo_cookies_txt(base_url)) + "</pre>\n";
+  body += "<p>公告页：<a href=\"/announcement.html\">" + escape_html(base_url) +
           "/announcement.html</a></p>\n";
   return page("Torvane 演示平台", body);
 }

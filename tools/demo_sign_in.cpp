@@ -25,6 +25,23 @@ bool has_session(const HttpRequest& request) {
          std::optional<std::string_view>(kSessionCookieValue);
 }
 
+std::string demo_cookies_txt(std::string_view base_url) {
+  std::string_view host = base_url.substr(
+      base_url.find("://") == std::string_view::npos ? 0 : base_url.find("://") + 3);
+  host = host.substr(0, host.find('/'));
+  if (host.starts_with('[')) {
+    host = host.substr(0, host.find(']') + 1);
+  } else {
+    host = host.substr(0, host.find(':'));
+  }
+  return "# Netscape HTTP Cookie File\n" + std::string(host) + "\tFALSE\t/\tFALSE\t0\t" +
+         std::string(kSessionCookieName) + "\t" + std::string(kSessionCookieValue) + "\n";
+}
+
+std::string demo_cookie_header() {
+  return std::string(kSessionCookieName) + "=" + std::string(kSessionCookieValue);
+}
+
 std::string new_lesson_token() {
   std::random_device random;
   std::string token = "t";

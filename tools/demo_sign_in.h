@@ -22,6 +22,12 @@ std::optional<std::string_view> request_cookie(const HttpRequest& request, std::
 // Whether the request carries the session cookie.
 bool has_session(const HttpRequest& request);
 
+// The session as a browser extension exports it: a cookies.txt for the host of `base_url`
+// ("http://host:port"; a cookie's domain has no port).
+std::string demo_cookies_txt(std::string_view base_url);
+// The session as the Cookie header a browser's developer tools copy.
+std::string demo_cookie_header();
+
 // A lesson token unique to one running platform, so it cannot be known before its first answer.
 std::string new_lesson_token();
 

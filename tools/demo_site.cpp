@@ -90,6 +90,12 @@ HttpResponse DemoSite::respond_page(const HttpRequest& request) const {
     return html_response(announcement_page(options_.announcement, base_url_));
   }
   if (path == "/download.html") return html_response(download_page());
+  if (path == "/demo-cookies.txt") {
+    HttpResponse response{200, "text/plain; charset=utf-8", demo_cookies_txt(base_url_), {}};
+    response.extra_headers.emplace_back("Content-Disposition",
+                                        "attachment; filename=\"demo-cookies.txt\"");
+    return response;
+  }
   constexpr std::string_view kCourses = "/courses/";
   if (path.substr(0, kCourses.size()) == kCourses) {
     std::string_view id = path.substr(kCourses.size());

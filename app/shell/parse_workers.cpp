@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/shell/listed_outline.h"
+#include "app/shell/sign_in.h"
 #include "course/find_course_id.h"
 #include "runtime/pending_events.h"
 
@@ -29,23 +30,35 @@ struct ParseWorkers::Impl {
   ResultList& list;
   const course::SoftwareInfo& info;
   course::BuildSettings settings;
+  SignIn* sign_in;  // null: no cookies are sent
   // Bumped on the window's thread by every parse command that starts a worker; a worker owns
   // the window while the count still equals the one it was started with.
   std::atomic<std::uint64_t> generation{0};
   std::mutex workers_mutex;
   std::list<Worker> workers;  // guarded by workers_mutex; list nodes never move
 
-  Impl(course::MainView& v, ResultList& l, const course::SoftwareInfo& i, course::BuildSettings s)
-      : view(v), list(l), info(i), settings(std::move(s)) {}
+  Impl(course::MainView& v, ResultList& l, const course::SoftwareInfo& i, course::BuildSettings s,
+       SignIn* in)
+      : view(v), list(l), info(i), settings(std::move(s)), sign_in(in) {}
 
-  void run(const course::OutlineRequest& request, std::uint64_t mine) {
+  void run(const course::OutlineRequest& request, std::uint64_t mine,
+           const std::shared_ptr<http::CookieStore>& jar) {
     OutlineRun outline_run;
     outline_run.owns_window = [this, mine] { return generation.load() == mine; };
     ListedOutline shown(view, list, std::move(outline_run));
     shown.hint(kParsing);
     if (shown.superseded()) return;
+    if (sign_in != nullptr) sign_in->note_course_lacks_addresses(false);
     runtime::process_pending_events();
-    (void)course::fetch_course_outline(shown, request);
+    course::FetchOptions options;
+    options.cookies = jar.get();
+    const course::OutlineOutcome outcome = course::fetch_course_outline(shown, request, options);
+    if (sign_in == nullptr) return;
+    sign_in->keep(jar);
+    if (outcome.superseded || generation.load() != mine) return;
+    const std::optional<text::Text> sentence = sign_in_hint(outcome, jar != nullptr);
+    sign_in->note_course_lacks_addresses(sentence.has_value());
+    if (sentence) shown.hint(*sentence);
   }
 
   // Joins the workers that have already ended, so finished threads do not pile up.
@@ -75,8 +88,9 @@ struct ParseWorkers::Impl {
 };
 
 ParseWorkers::ParseWorkers(course::MainView& view, ResultList& list,
-                           const course::SoftwareInfo& info, course::BuildSettings settings)
-    : impl_(std::make_unique<Impl>(view, list, info, std::move(settings))) {}
+                           const course::SoftwareInfo& info, course::BuildSettings settings,
+                           SignIn* sign_in)
+    : impl_(std::make_unique<Impl>(view, list, info, std::move(settings), sign_in)) {}
 
 ParseWorkers::~ParseWorkers() { impl_->join_all(); }
 
@@ -88,6 +102,8 @@ std::optional<text::Text> ParseWorkers::parse_command(std::string_view page_addr
   // The worker gets its own copies: a later command cannot change what this run asks for.
   course::OutlineRequest request{*course_id, impl_->info.download_url2,
                                  impl_->settings.platform_host};
+  std::shared_ptr<http::CookieStore> jar =
+      impl_->sign_in != nullptr ? impl_->sign_in->cookies() : nullptr;
   std::uint64_t mine = 0;
   // From here on every older worker finds it no longer owns the window.
   impl_->view.run_in_window([&] { mine = ++impl_->generation; });
@@ -95,10 +111,11 @@ std::optional<text::Text> ParseWorkers::parse_command(std::string_view page_addr
   std::lock_guard lock(impl_->workers_mutex);
   Impl::Worker& worker = impl_->workers.emplace_back();
   try {
-    worker.thread = std::thread([impl = impl_.get(), &worker, request = std::move(request), mine] {
-      impl->run(request, mine);
-      worker.done.store(true);
-    });
+    worker.thread = std::thread(
+        [impl = impl_.get(), &worker, request = std::move(request), mine, jar = std::move(jar)] {
+          impl->run(request, mine, jar);
+          worker.done.store(true);
+        });
   } catch (const std::system_error&) {
     // No thread to be had: this command resolves nothing, and no entry is left that could
     // never be joined.

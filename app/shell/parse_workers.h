@@ -12,13 +12,16 @@
 
 namespace torvane::app {
 
+class SignIn;
+
 // Starts one parse worker per parse command that finds a course ID. The newest worker owns
 // the result list and the status line; an older one stops at its next step and writes nothing
-// more.
+// more. With a sign-in, each run sends its cookies and keeps what the platform sets, and a run
+// that ends with lessons but no address says on the status line that a sign-in is wanted.
 class ParseWorkers {
  public:
   ParseWorkers(course::MainView& view, ResultList& list, const course::SoftwareInfo& info,
-               course::BuildSettings settings);
+               course::BuildSettings settings, SignIn* sign_in = nullptr);
   // Waits for the workers still running.
   ~ParseWorkers();
   ParseWorkers(const ParseWorkers&) = delete;

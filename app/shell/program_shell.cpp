@@ -10,15 +10,17 @@
 namespace torvane::app {
 
 ProgramShell::ProgramShell(course::MainView& view, ResultList& list, DownloadView& download_page,
-                           ShellState state, course::BuildSettings settings,
-                           ListCommands::Clipboard clipboard)
+                           AccountView& account_page, ShellState state,
+                           course::BuildSettings settings, ListCommands::Clipboard clipboard,
+                           SignInPlaces places)
     : view_(view),
       list_(list),
       state_(state),
       settings_(std::move(settings)),
-      parse_workers_(view_, list_, state_.software_info, settings_),
+      sign_in_(view_, account_page, std::move(places), settings_),
+      parse_workers_(view_, list_, state_.software_info, settings_, &sign_in_),
       list_commands_(view_, list_, state_.check_all_next, std::move(clipboard)),
-      downloads_(view_, list_, download_page, state_.course_id, settings_) {}
+      downloads_(view_, list_, download_page, state_.course_id, settings_, &sign_in_) {}
 
 ProgramShell::~ProgramShell() {
   wait_for_startup_check();
@@ -29,6 +31,7 @@ void ProgramShell::start() {
   startup_thread_ = std::thread(
       [this] { course::startup_check(view_, state_.software_info, settings_.announcement_url); });
   state_.check_all_next = true;
+  sign_in_.load();
 }
 
 void ProgramShell::wait_for_startup_check() {

@@ -10,6 +10,7 @@
 
 #include "app/shell/account_view.h"
 #include "course/build_settings.h"
+#include "course/course_outline.h"
 #include "course/main_view.h"
 #include "http/cookie_store.h"
 
@@ -22,6 +23,11 @@ struct SignInPlaces {
   std::vector<std::filesystem::path> firefox_roots;
 };
 SignInPlaces default_sign_in_places();
+
+// The status line's sentence for a parse that listed lessons but got no address for any of them
+// though every lesson request was answered: the course needs a sign-in, or a new one. Nothing
+// for any other outcome. GBK.
+std::optional<text::Text> sign_in_hint(const course::OutlineOutcome& outcome, bool signed_in);
 
 // The sign-in both windows share: the cookies kept between runs, the commands of the account
 // page that change them, and the jar that parse and download runs send them from. Commands are

@@ -14,6 +14,7 @@
 
 #include "app/shell/download_rows.h"
 #include "app/shell/download_texts.h"
+#include "app/shell/sign_in.h"
 #include "app/shell/window_texts.h"
 #include "course/fetch_options.h"
 #include "course/lesson.h"
@@ -38,6 +39,8 @@ constexpr int kFirstAddressColumn = 3;
 // The reason a chosen row gets no task.
 constexpr const char* kNoAddress = "这一课没有可下载的视频地址";
 constexpr const char* kNoFreeName = "文件夹里已有同名的其他文件";
+// The reason when the course listed its lessons without any address: it wants a sign-in.
+constexpr const char* kNeedsSignIn = "需要登录";
 
 bool has_address(const course::Lesson& lesson, const std::vector<download::Quality>& qualities) {
   for (const download::Quality quality : qualities) {
@@ -105,6 +108,8 @@ struct WindowDownloads::Impl {
   struct Batch {
     std::vector<download::DownloadTask> tasks;
     std::vector<int> rows;
+    // The sign-in's jar when the batch was made; its lesson requests send it too.
+    std::shared_ptr<http::CookieStore> jar;
     std::unique_ptr<std::atomic<bool>> stop = std::make_unique<std::atomic<bool>>(false);
   };
 
@@ -173,8 +178,8 @@ struct WindowDownloads::Impl {
   };
 
   Impl(course::MainView& v, ResultList& l, DownloadView& p, const text::Text& id,
-       course::BuildSettings s)
-      : view(v), list(l), page(p), course_id(id), settings(std::move(s)) {}
+       course::BuildSettings s, SignIn* in)
+      : view(v), list(l), page(p), course_id(id), settings(std::move(s)), sign_in(in) {}
 
   // Runs the batches in order until none is left, refreshing the page meanwhile; then shows
   // how the run ended.
@@ -190,9 +195,13 @@ struct WindowDownloads::Impl {
             transfer_settings = download_settings;
           }
           RowEvents events(*this, batch->rows);
+          // The window's lesson requests: the sign-in's jar, no proxy, no retry.
+          course::FetchOptions fetch_options;
+          fetch_options.cookies = batch->jar.get();
           download::LessonAddressRenewal renewal(settings.platform_host, fetch_options);
           (void)download::run_downloads(batch->tasks, transfer_settings, events, renewal,
                                         *batch->stop);
+          if (sign_in != nullptr) sign_in->keep(batch->jar);
           const std::lock_guard lock(mutex);
           batches.pop_front();
         }
@@ -269,8 +278,7 @@ struct WindowDownloads::Impl {
   DownloadView& page;
   const text::Text& course_id;
   const course::BuildSettings settings;
-  // The window's lesson requests: no cookie jar, no proxy, no retry.
-  const course::FetchOptions fetch_options;
+  SignIn* const sign_in;  // null: no cookies are sent
 
   std::mutex mutex;
   std::condition_variable idle;
@@ -285,8 +293,9 @@ struct WindowDownloads::Impl {
 };
 
 WindowDownloads::WindowDownloads(course::MainView& view, ResultList& list, DownloadView& page,
-                                 const text::Text& course_id, course::BuildSettings settings)
-    : impl_(std::make_unique<Impl>(view, list, page, course_id, std::move(settings))) {}
+                                 const text::Text& course_id, course::BuildSettings settings,
+                                 SignIn* sign_in)
+    : impl_(std::make_unique<Impl>(view, list, page, course_id, std::move(settings), sign_in)) {}
 
 WindowDownloads::~WindowDownloads() {
   stop();
@@ -314,7 +323,11 @@ void WindowDownloads::download_selected() {
     return;
   }
 
+  std::shared_ptr<http::CookieStore> jar =
+      impl.sign_in != nullptr ? impl.sign_in->cookies() : nullptr;
+  const bool wants_sign_in = impl.sign_in != nullptr && impl.sign_in->course_lacks_addresses();
   download::HandoffSettings handoff;
+  handoff.cookies = jar.get();
   handoff.qualities = quality_order(impl.page.quality_choice());
   handoff.name_template = download::NameTemplate::default_for(row_count);
   handoff.output_dir = folder;
@@ -340,6 +353,7 @@ void WindowDownloads::download_selected() {
   Impl::Batch batch;
   batch.tasks = download::download_tasks(course);
   batch.rows.resize(batch.tasks.size());
+  batch.jar = std::move(jar);
   bool start_runner = false;
   // The page's new rows and their states reach its list as one change, not one per call.
   impl.view.run_in_window([&] {
@@ -360,7 +374,9 @@ void WindowDownloads::download_selected() {
         impl.page.set_row_state(row, row_state_text(RowState::waiting));
       } else {
         status.state = RowState::failed;
-        status.reason = has_address(chosen[index], handoff.qualities) ? kNoFreeName : kNoAddress;
+        status.reason = has_address(chosen[index], handoff.qualities) ? kNoFreeName
+                        : wants_sign_in                               ? kNeedsSignIn
+                                                                      : kNoAddress;
         impl.page.set_row_state(row, row_state_text(status.state, status.reason));
       }
     }

@@ -11,6 +11,8 @@
 
 namespace torvane::app {
 
+class SignIn;
+
 // The download page's commands, on the window's thread: "下载选中" turns rows of the result
 // list into download tasks and runs them on a thread of their own, and "停止" stops them. The
 // page's rows follow the transfers at most every kRefreshInterval, and the status line's hint
@@ -20,9 +22,11 @@ class WindowDownloads {
   static constexpr int kRefreshIntervalMs = 100;
 
   // `course_id` is the program's: the course the result list shows. `settings` names the
-  // platform that gives an expired address again.
+  // platform that gives an expired address again. With a sign-in, each run sends its cookies
+  // (to the videos and when asking an address again) and keeps what the platform sets.
   WindowDownloads(course::MainView& view, ResultList& list, DownloadView& page,
-                  const text::Text& course_id, course::BuildSettings settings);
+                  const text::Text& course_id, course::BuildSettings settings,
+                  SignIn* sign_in = nullptr);
   // Stops every transfer and waits for the thread (tests; the program ends at once instead).
   ~WindowDownloads();
   WindowDownloads(const WindowDownloads&) = delete;

@@ -7,6 +7,7 @@
 
 #include "cli/browser_cookies.h"
 #include "cli/cli_options.h"
+#include "course/cookie_domains.h"
 
 namespace torvane::cli {
 namespace {
@@ -26,7 +27,7 @@ TEST(BrowserCookies, TheDomainsComeFromThePlatformAndOutlineHosts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.platform_host);
-    EXPECT_EQ(platform_cookie_domains(c.platform_host, c.outline_url), c.domains);
+    EXPECT_EQ(course::platform_cookie_domains(c.platform_host, c.outline_url), c.domains);
   }
 }
 

@@ -323,6 +323,21 @@ TEST_F(DemoSiteTest, ThePaidCourseAnswersOnlyASignedInRequest) {
   EXPECT_EQ(site.respond(with_cookie(get(video), session)).status, 200);
 }
 
+TEST_F(DemoSiteTest, TheStartPageOffersThePaidCoursesSessionToImportOrPaste) {
+  const std::string start = site.respond(get("/")).body;
+  EXPECT_NE(start.find("<code>demo_session=paid-6000601</code>"), std::string::npos);
+  EXPECT_NE(start.find("href=\"/demo-cookies.txt\""), std::string::npos);
+
+  const HttpResponse file = site.respond(get("/demo-cookies.txt"));
+  EXPECT_EQ(file.status, 200);
+  EXPECT_EQ(file.body, demo_cookies_txt("http://127.0.0.1:18080"));
+  EXPECT_EQ(
+      demo_cookies_txt("http://127.0.0.1:18080"),
+      "# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t0\tdemo_session\tpaid-6000601\n");
+  EXPECT_EQ(demo_cookies_txt("http://[::1]:8080/x"),
+            "# Netscape HTTP Cookie File\n[::1]\tFALSE\t/\tFALSE\t0\tdemo_session\tpaid-6000601\n");
+}
+
 TEST_F(DemoSiteTest, RejectsBodiesThatAreNotTheExpectedCall) {
   struct Case {
     const char* name;
