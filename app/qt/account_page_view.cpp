@@ -11,10 +11,12 @@ namespace torvane::app {
 
 void AccountPageView::show_account(const AccountTexts& texts) {
   const AccountPage& page = window_.account_page();
-  page.state->setText(QString::fromStdString(texts.state));
+  // Both lines are narrow: the whole of a long text shows when the pointer rests on it.
+  const QString state = QString::fromStdString(texts.state);
+  page.state->setText(state);
+  page.state->setToolTip(state);
   const QString message = QString::fromStdString(texts.message);
   page.message->setText(message);
-  // The line is narrow; the whole of a long message shows when the pointer rests on it.
   page.message->setToolTip(message);
   page.sign_out_button->setEnabled(texts.signed_in);
 
