@@ -90,6 +90,11 @@ void DemoPlatform::Impl::serve(Connection& connection) {
   if (request->method == "POST") line += describe_call(*request);
   line += " -> " + std::to_string(response.status) + " (" + std::to_string(length) + " bytes)";
   if (fault != VideoFault::none) line += " [" + std::string(video_fault_name(fault)) + "]";
+  // Which page a video was fetched for, as a video host that checks it would see.
+  if (answer.video) {
+    if (const auto referer = request->header("Referer"))
+      line += " referer=" + std::string(*referer);
+  }
   log(std::move(line));
   if (!answer.video || head_only) {
     connection.write(head_only ? serialize_response_head(response, length)

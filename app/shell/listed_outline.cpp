@@ -42,7 +42,12 @@ bool ListedOutline::write(const std::function<void()>& update) {
 }
 
 bool ListedOutline::lessons_listed(const std::vector<course::Lesson>& lessons) {
-  if (!write([&] { list_.delete_all_rows(); })) return false;
+  if (!write([&] {
+        list_.delete_all_rows();
+        if (run_.rows_replaced) run_.rows_replaced();
+      })) {
+    return false;
+  }
   const int total = static_cast<int>(lessons.size());
   rows_.clear();
   rows_.reserve(lessons.size());

@@ -18,6 +18,8 @@ struct OutlineRun {
   // run's own thread before each request. Once it says false the run writes and asks nothing
   // more. Empty: the run owns the window until it ends.
   std::function<bool()> owns_window;
+  // Called on the window's thread in the update that empties the list for this run's lessons.
+  std::function<void()> rows_replaced;
   // Called on the run's thread after lesson `done` (from 1) of `total` has its addresses.
   std::function<void(int done, int total)> lesson_done;
 };

@@ -12,6 +12,7 @@
 #include "app/shell/sign_in.h"
 #include "course/find_course_id.h"
 #include "runtime/pending_events.h"
+#include "text/codepage.h"
 
 namespace torvane::app {
 
@@ -36,15 +37,17 @@ struct ParseWorkers::Impl {
   std::atomic<std::uint64_t> generation{0};
   std::mutex workers_mutex;
   std::list<Worker> workers;  // guarded by workers_mutex; list nodes never move
+  ListedCourse listed;        // window thread only
 
   Impl(course::MainView& v, ResultList& l, const course::SoftwareInfo& i, course::BuildSettings s,
        SignIn* in)
       : view(v), list(l), info(i), settings(std::move(s)), sign_in(in) {}
 
-  void run(const course::OutlineRequest& request, std::uint64_t mine,
-           const std::shared_ptr<http::CookieStore>& jar) {
+  void run(const course::OutlineRequest& request, const std::string& page_address,
+           std::uint64_t mine, const std::shared_ptr<http::CookieStore>& jar) {
     OutlineRun outline_run;
     outline_run.owns_window = [this, mine] { return generation.load() == mine; };
+    outline_run.rows_replaced = [&] { listed = ListedCourse{request.course_id, page_address}; };
     ListedOutline shown(view, list, std::move(outline_run));
     shown.hint(kParsing);
     if (shown.superseded()) return;
@@ -111,9 +114,10 @@ std::optional<text::Text> ParseWorkers::parse_command(std::string_view page_addr
   std::lock_guard lock(impl_->workers_mutex);
   Impl::Worker& worker = impl_->workers.emplace_back();
   try {
-    worker.thread = std::thread(
-        [impl = impl_.get(), &worker, request = std::move(request), mine, jar = std::move(jar)] {
-          impl->run(request, mine, jar);
+    worker.thread =
+        std::thread([impl = impl_.get(), &worker, request = std::move(request),
+                     page = text::gbk_to_utf8(page_address), mine, jar = std::move(jar)] {
+          impl->run(request, page, mine, jar);
           worker.done.store(true);
         });
   } catch (const std::system_error&) {
@@ -124,6 +128,8 @@ std::optional<text::Text> ParseWorkers::parse_command(std::string_view page_addr
   }
   return course_id;
 }
+
+const ListedCourse& ParseWorkers::listed_course() const { return impl_->listed; }
 
 void ParseWorkers::wait_idle() { impl_->join_all(); }
 

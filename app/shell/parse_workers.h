@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/shell/listed_course.h"
 #include "app/shell/result_list.h"
 #include "course/build_settings.h"
 #include "course/main_view.h"
@@ -30,6 +31,10 @@ class ParseWorkers {
   // The parse command, on the window's thread. Returns the course ID it found (and started a
   // worker for), or nothing when the address holds none.
   std::optional<text::Text> parse_command(std::string_view page_address);
+
+  // The course the result list shows: the newest run's once its lessons replaced the rows.
+  // Window thread only.
+  const ListedCourse& listed_course() const;
 
   // Blocks until every worker started so far has ended.
   void wait_idle();

@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,7 @@ bool has_address(const course::Lesson& lesson, const std::vector<download::Quali
   }
   return false;
 }
+constexpr const char* kNoThread = "无法启动下载线程";
 constexpr const char* kNoFolder = "请先在“下载”页选择保存文件夹";
 
 // How much a new speed sample counts against the smoothed one, per refresh.
@@ -177,9 +179,9 @@ struct WindowDownloads::Impl {
     const std::vector<int>& rows_;
   };
 
-  Impl(course::MainView& v, ResultList& l, DownloadView& p, const text::Text& id,
+  Impl(course::MainView& v, ResultList& l, DownloadView& p, const ListedCourse& c,
        course::BuildSettings s, SignIn* in)
-      : view(v), list(l), page(p), course_id(id), settings(std::move(s)), sign_in(in) {}
+      : view(v), list(l), page(p), listed(c), settings(std::move(s)), sign_in(in) {}
 
   // Runs the batches in order until none is left, refreshing the page meanwhile; then shows
   // how the run ended.
@@ -214,6 +216,25 @@ struct WindowDownloads::Impl {
       idle.notify_all();
       return;
     }
+  }
+
+  // No thread could be had for the batches: their rows fail, and the page is free for the
+  // next command instead of waiting for a runner that never came.
+  void fail_without_runner() {
+    std::unique_lock lock(mutex);
+    for (const Batch& batch : batches) {
+      for (const int row : batch.rows) {
+        RowStatus& status = rows[static_cast<std::size_t>(row)].status;
+        status.state = RowState::failed;
+        status.reason = kNoThread;
+        rows[static_cast<std::size_t>(row)].state_changed = true;
+      }
+    }
+    batches.clear();
+    refresh_locked(true);
+    running = false;
+    lock.unlock();
+    idle.notify_all();
   }
 
   Batch* next_batch() {
@@ -276,7 +297,7 @@ struct WindowDownloads::Impl {
   course::MainView& view;
   ResultList& list;
   DownloadView& page;
-  const text::Text& course_id;
+  const ListedCourse& listed;  // window thread only
   const course::BuildSettings settings;
   SignIn* const sign_in;  // null: no cookies are sent
 
@@ -290,12 +311,15 @@ struct WindowDownloads::Impl {
   Clock::time_point last_refresh = Clock::now();  // guarded by mutex
   text::Text last_line;                           // the run's line last posted; guarded by mutex
   std::thread runner;                             // window thread only
+  ThreadStarter start_thread = [](std::function<void()> body) {
+    return std::thread(std::move(body));
+  };
 };
 
 WindowDownloads::WindowDownloads(course::MainView& view, ResultList& list, DownloadView& page,
-                                 const text::Text& course_id, course::BuildSettings settings,
+                                 const ListedCourse& course, course::BuildSettings settings,
                                  SignIn* sign_in)
-    : impl_(std::make_unique<Impl>(view, list, page, course_id, std::move(settings), sign_in)) {}
+    : impl_(std::make_unique<Impl>(view, list, page, course, std::move(settings), sign_in)) {}
 
 WindowDownloads::~WindowDownloads() {
   stop();
@@ -306,8 +330,10 @@ WindowDownloads::~WindowDownloads() {
 void WindowDownloads::download_selected() {
   Impl& impl = *impl_;
   std::vector<course::Lesson> chosen;
+  ListedCourse course_of_rows;
   int row_count = 0;
   impl.view.run_in_window([&] {
+    course_of_rows = impl.listed;
     row_count = impl.list.row_count();
     for (int row = 0; row < row_count; ++row) {
       if (impl.list.check_state(row) == 1) chosen.push_back(lesson_of_row(impl.list, row));
@@ -335,8 +361,8 @@ void WindowDownloads::download_selected() {
   download::UniquePaths paths;
   std::vector<std::string> warnings;  // the rows say the same
   const std::size_t chosen_count = chosen.size();
-  const download::HandoffCourse course =
-      download::prepare_handoff(chosen, impl.course_id, {}, handoff, paths, warnings);
+  const download::HandoffCourse course = download::prepare_handoff(
+      chosen, course_of_rows.course_id, course_of_rows.page_address, handoff, paths, warnings);
 
   // One page row per chosen lesson, in list order; a lesson that got no task fails at once.
   std::vector<DownloadRowTexts> row_texts(chosen_count);
@@ -385,12 +411,20 @@ void WindowDownloads::download_selected() {
   if (!start_runner) return;
   // The runner before has said it is done and only returns.
   if (impl.runner.joinable()) impl.runner.join();
-  impl.runner = std::thread([&impl] { impl.run_batches(); });
+  try {
+    impl.runner = impl.start_thread([&impl] { impl.run_batches(); });
+  } catch (const std::system_error&) {
+    impl.fail_without_runner();
+  }
 }
 
 void WindowDownloads::stop() {
   const std::lock_guard lock(impl_->mutex);
   for (Impl::Batch& batch : impl_->batches) batch.stop->store(true);
+}
+
+void WindowDownloads::set_thread_starter(ThreadStarter starter) {
+  impl_->start_thread = std::move(starter);
 }
 
 void WindowDownloads::set_download_settings(const download::DownloadSettings& settings) {

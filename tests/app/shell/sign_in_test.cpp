@@ -290,8 +290,8 @@ class PaidCourseTest : public SignInTest {
   }
   void download_row(int row) {
     if (!downloads_) {
-      downloads_ = std::make_unique<WindowDownloads>(window_, window_, window_, course_id_,
-                                                     settings_, sign_in_.get());
+      downloads_ = std::make_unique<WindowDownloads>(
+          window_, window_, window_, workers_->listed_course(), settings_, sign_in_.get());
     }
     window_.set_current_row(row);
     downloads_->download_selected();

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -63,8 +64,9 @@ class WindowDownloadsTest : public ::testing::Test {
     const course::OutlineRequest request{course_id_, platform_->outline_url(),
                                          platform_->platform_host()};
     ASSERT_GT(show_course_outline(window_, window_, request).lessons, 3);
+    listed_ = ListedCourse{course_id_, ""};
     downloads_ = std::make_unique<WindowDownloads>(
-        window_, window_, window_, course_id_,
+        window_, window_, window_, listed_,
         course::BuildSettings{platform_->announcement_url(), platform_->platform_host()});
     download::DownloadSettings settings;
     settings.retries = 1;
@@ -130,6 +132,7 @@ class WindowDownloadsTest : public ::testing::Test {
   tools::DemoCourse course_ = *tools::DemoCourse::find(tools::kDemoCourseId);
   FakeWindow window_;
   Text course_id_;
+  ListedCourse listed_;
   std::unique_ptr<tools::DemoPlatform> platform_;
   std::unique_ptr<WindowDownloads> downloads_;
   std::mutex log_mutex_;
@@ -331,6 +334,32 @@ TEST_F(WindowDownloadsTest, NoRowOrNoFolderStartsNothing) {
   EXPECT_TRUE(window_.page().empty());
   EXPECT_EQ(window_.hint(), "软件提示：请先在“下载”页选择保存文件夹");
   EXPECT_TRUE(video_requests().empty());
+}
+
+}  // namespace
+}  // namespace torvane::app
+
+namespace torvane::app {
+namespace {
+
+TEST_F(WindowDownloadsTest, WithoutAThreadTheRowsFailAndTheNextCommandStillRuns) {
+  start();
+  downloads_->set_thread_starter([](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  window_.set_current_row(0);
+  downloads_->download_selected();
+  downloads_->wait_idle();  // returns: nothing is left running
+  window_.pump();
+  ASSERT_EQ(window_.page().size(), 1u);
+  EXPECT_EQ(window_.page()[0].state, "失败：无法启动下载线程");
+
+  // Threads are to be had again: the same row downloads.
+  downloads_->set_thread_starter(
+      [](std::function<void()> body) { return std::thread(std::move(body)); });
+  download_and_wait();
+  ASSERT_EQ(window_.page().size(), 2u);
+  EXPECT_EQ(window_.page()[1].state, "已完成");
 }
 
 }  // namespace
