@@ -98,7 +98,8 @@ clean:
 run:
 	scripts/run
 
-# Redraws docs/screenshot.png (the window with a resolved demo course) and
-# docs/screenshot-download.png (its download page, the course half downloaded).
+# Redraws docs/screenshot.png (the window with a resolved demo course),
+# docs/screenshot-download.png (its download page, the course half downloaded) and
+# docs/screenshot-account.png (its account page, signed in).
 screenshot:
 	scripts/screenshot

@@ -3,13 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "course/quality_table.h"
 #include "text/codepage.h"
 
 namespace torvane::cli {
 namespace {
-
-constexpr std::string_view kAddressKeys[] = {"flv_hd", "flv_sd", "flv_shd",
-                                             "mp4_hd", "mp4_sd", "mp4_shd"};
 
 // A lesson name on one playlist line: control characters become spaces.
 std::string one_line(std::string utf8) {
@@ -59,9 +57,8 @@ void write_json(std::ostream& out, const download::HandoffCourse& course) {
     nlohmann::json lesson = {{"number", listed.number},
                              {"name", text::gbk_to_utf8(listed.name)},
                              {"id", text::gbk_to_utf8(listed.id)}};
-    for (std::size_t k = 0; k < std::size(kAddressKeys); ++k) {
-      lesson[std::string(kAddressKeys[k])] =
-          text::gbk_to_utf8(listed.videos.address(course::kAllQualities[k]));
+    for (const course::QualityNames& quality : course::kQualityTable) {
+      lesson[std::string(quality.key)] = text::gbk_to_utf8(listed.videos.address(quality.quality));
     }
     if (next < course.lessons.size() && course.lessons[next].index == index) {
       lesson["quality"] = std::string(download::quality_name(course.lessons[next].quality));

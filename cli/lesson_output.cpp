@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 
+#include "course/lesson_columns.h"
 #include "text/codepage.h"
 #include "text/gbk_text.h"
 #include "text/terminal_text.h"
@@ -14,22 +15,6 @@ namespace torvane::cli {
 namespace {
 
 // Column titles of the result list, GBK: 编号, 课程名, 课程ID and the six address columns.
-constexpr std::array<std::string_view, 9> kColumnTitles{
-    "\xB1\xE0\xBA\xC5",
-    "\xBF\xCE\xB3\xCC\xC3\xFB",
-    "\xBF\xCE\xB3\xCC"
-    "ID",
-    "flv\xB1\xEA\xC7\xE5\xCF\xC2\xD4\xD8",
-    "flv\xB8\xDF\xC7\xE5\xCF\xC2\xD4\xD8",
-    "flv\xB3\xAC\xC7\xE5\xCF\xC2\xD4\xD8",
-    "mp4\xB1\xEA\xC7\xE5\xCF\xC2\xD4\xD8",
-    "mp4\xB8\xDF\xC7\xE5\xCF\xC2\xD4\xD8",
-    "mp4\xB3\xAC\xC7\xE5\xCF\xC2\xD4\xD8",
-};
-
-constexpr std::array<std::string_view, 6> kAddressKeys{"flv_hd", "flv_sd", "flv_shd",
-                                                       "mp4_hd", "mp4_sd", "mp4_shd"};
-
 bool is_control(unsigned code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
 
 // A TSV cell: tabs and line breaks would split the record, so they become spaces; the other
@@ -99,8 +84,8 @@ std::string json_string(std::string_view utf8) {
 
 void write_tsv(std::ostream& out, const std::vector<course::Lesson>& lessons, bool with_titles) {
   if (with_titles) {
-    for (std::size_t column = 0; column < kColumnTitles.size(); ++column) {
-      out << (column == 0 ? "" : "\t") << text::gbk_to_utf8(kColumnTitles[column]);
+    for (std::size_t column = 0; column < course::kLessonColumnTitles.size(); ++column) {
+      out << (column == 0 ? "" : "\t") << course::kLessonColumnTitles[column];
     }
     out << '\n';
   }
@@ -121,9 +106,9 @@ void write_jsonl(std::ostream& out, const std::vector<course::Lesson>& lessons) 
     out << "{\"number\":" << lesson.number
         << ",\"name\":" << json_string(text::gbk_to_utf8(lesson.name))
         << ",\"id\":" << json_string(text::gbk_to_utf8(lesson.id));
-    for (std::size_t k = 0; k < kAddressKeys.size(); ++k) {
-      out << ",\"" << kAddressKeys[k] << "\":"
-          << json_string(text::gbk_to_utf8(lesson.videos.address(course::kAllQualities[k])));
+    for (const course::QualityNames& quality : course::kQualityTable) {
+      out << ",\"" << quality.key
+          << "\":" << json_string(text::gbk_to_utf8(lesson.videos.address(quality.quality)));
     }
     out << "}\n";
   }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "course/video_addresses.h"
 
+#include <string>
+
+#include "course/quality_table.h"
 #include "text/text_between.h"
 #include "text/unescape_unicode.h"
 
@@ -18,12 +21,9 @@ Text cut_address(std::string_view answer, std::string_view start_marker) {
 
 VideoAddresses read_video_addresses(std::string_view answer) {
   VideoAddresses found;
-  found.flv_hd = cut_address(answer, "flvHdUrl=\"");
-  found.flv_sd = cut_address(answer, "flvSdUrl=\"");
-  found.flv_shd = cut_address(answer, "flvShdUrl=\"");
-  found.mp4_hd = cut_address(answer, "mp4HdUrl=\"");
-  found.mp4_sd = cut_address(answer, "mp4SdUrl=\"");
-  found.mp4_shd = cut_address(answer, "mp4ShdUrl=\"");
+  for (const QualityNames& quality : kQualityTable) {
+    found.address(quality.quality) = cut_address(answer, std::string(quality.answer_field) + "=\"");
+  }
   return found;
 }
 

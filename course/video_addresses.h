@@ -13,7 +13,8 @@ using text::Text;
 // The six qualities a lesson's video may come in: two containers, three definitions each.
 enum class Quality { kFlvHd, kFlvSd, kFlvShd, kMp4Hd, kMp4Sd, kMp4Shd };
 
-// Every quality, in the order the result list shows their addresses.
+// Every quality, in the order the result list shows their addresses (see quality_table.h for
+// their names).
 inline constexpr Quality kAllQualities[] = {Quality::kFlvHd, Quality::kFlvSd, Quality::kFlvShd,
                                             Quality::kMp4Hd, Quality::kMp4Sd, Quality::kMp4Shd};
 

@@ -2,6 +2,7 @@
 #include "app/qt/app_main.h"
 
 #include <QApplication>
+#include <utility>
 
 #include "app/qt/pending_events_hook.h"
 #include "app/shell/end_process.h"
@@ -9,7 +10,7 @@
 namespace torvane::app {
 
 void run_program(int& argc, char** argv, ShellState state, course::BuildSettings settings,
-                 const std::function<void(AppShell&)>& after_start) {
+                 SignInPlaces places, const std::function<void(AppShell&)>& after_start) {
   QApplication app(argc, argv);
   // Message boxes of the start-up check have no owner; closing the main window alone ends all.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -17,7 +18,7 @@ void run_program(int& argc, char** argv, ShellState state, course::BuildSettings
 
   // Never destroyed: workers may still be waiting on the network when the window closes, and
   // the process ends without joining them.
-  auto* shell = new AppShell(state, std::move(settings));
+  auto* shell = new AppShell(state, std::move(settings), std::move(places));
   QObject::connect(&shell->window(), &MainWindow::closed, &app, &QCoreApplication::quit);
   shell->start();
   if (after_start) after_start(*shell);

@@ -24,11 +24,14 @@ void put_on_clipboard(const text::Text& text) {
 
 }  // namespace
 
-AppShell::AppShell(ShellState state, course::BuildSettings settings)
+AppShell::AppShell(ShellState state, course::BuildSettings settings, SignInPlaces places)
     : view_(window_, window_thread_),
       download_view_(window_),
-      shell_(view_, view_, download_view_, state, std::move(settings), &put_on_clipboard),
-      folder_buttons_(window_, window_.download_page()) {
+      account_view_(window_),
+      shell_(view_, view_, download_view_, account_view_, state, std::move(settings),
+             &put_on_clipboard, std::move(places)),
+      folder_buttons_(window_, window_.download_page()),
+      account_buttons_(window_, window_.account_page(), shell_.sign_in()) {
   load_chinese_qt_texts();
   download_choices::remember(window_.download_page());
   QObject::connect(window_.download_page().stop_button, &QPushButton::clicked, &window_,

@@ -106,8 +106,10 @@ DownloadPage DownloadPage::build(QTabWidget& tabs) {
         "标签_清晰度");
   built.quality_choice = new QComboBox(parent);
   place(built.quality_choice, quality_choice_rect(), origin, "组合框_清晰度");
-  for (const char* name : texts::kQualityNames) built.quality_choice->addItem(utf8(name));
-  built.quality_choice->setMaxVisibleItems(static_cast<int>(texts::kQualityNames.size()));
+  for (const course::QualityNames& quality : course::kQualityTable) {
+    built.quality_choice->addItem(utf8(quality.label_utf8));
+  }
+  built.quality_choice->setMaxVisibleItems(static_cast<int>(course::kQualityTable.size()));
   built.quality_choice->setCurrentIndex(texts::kDefaultQualityChoice);
   built.stop_button = new QPushButton(utf8(texts::kStopButton), parent);
   place(built.stop_button, box_rect(texts::kStopButtonBox), origin, "按钮_停止");

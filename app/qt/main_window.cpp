@@ -64,12 +64,14 @@ void MainWindow::build_controls() {
   tabs_->addTab(page, utf8(window_texts::kTabPage));
   // The list's place on the page counts from the tab control's corner, as the Win32 window's
   // does, not from the top of the page below the tabs: it is the tab control's child, above
-  // the pages. So are the download page's controls; each set shows with its own page.
+  // the pages. So are the other pages' controls; each set shows with its own page.
   build_result_list(tabs_);
   download_page_ = DownloadPage::build(*tabs_);
+  account_page_ = AccountPage::build(*tabs_);
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     result_list_->setVisible(index == 0);
     download_page_.controls->setVisible(index == DownloadPage::kPageIndex);
+    account_page_.controls->setVisible(index == AccountPage::kPageIndex);
   });
 
   setTabOrder(address_box_, parse_button_);

@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 
+#include "app/qt/account_page.h"
 #include "app/qt/download_page.h"
 #include "app/shell/window_texts.h"
 
@@ -31,6 +32,7 @@ class MainWindow : public QMainWindow {
   QTableWidget* result_list() const { return result_list_; }
   QTabWidget* tabs() const { return tabs_; }
   const DownloadPage& download_page() const { return download_page_; }
+  const AccountPage& account_page() const { return account_page_; }
   QLabel* status_part(int part) const;
   QMenu* list_menu() const { return list_menu_; }
   // The actions of the right-click menu, in the order of list_menu_items().
@@ -59,6 +61,7 @@ class MainWindow : public QMainWindow {
   QTableWidget* result_list_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   DownloadPage download_page_;
+  AccountPage account_page_;
   QLabel* status_parts_[2] = {nullptr, nullptr};
   QMenu* list_menu_ = nullptr;
   QList<QAction*> list_actions_;

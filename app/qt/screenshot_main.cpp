@@ -2,7 +2,9 @@
 // Writes a picture of the main window with a resolved demo course: it serves the demo platform
 // in-process, pastes a course address, waits for the parse to finish and grabs the window. With
 // a second file name it then also draws the download page with that course half downloaded,
-// its rows filled through the page's view so the picture is the same on every run.
+// its rows filled through the page's view so the picture is the same on every run; with a third,
+// the account page signed in with a made-up session of the demo platform, kept in a folder of
+// its own with a made-up Firefox profile beside it.
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -14,12 +16,17 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/qt/app_shell.h"
 #include "app/qt/pending_events_hook.h"
 #include "app/shell/half_downloaded_scene.h"
+#include "app/shell/sign_in.h"
+#include "http/cookie_vault.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
 
@@ -35,6 +42,30 @@ bool wait_until(const std::function<bool()>& done) {
   return true;
 }
 
+// A sign-in kept in `folder` and a Firefox profile listed there, never the user's own.
+std::optional<torvane::app::SignInPlaces> made_up_sign_in(const std::filesystem::path& folder) {
+  torvane::app::SignInPlaces places;
+  places.vault_folder = folder / "Torvane";
+  torvane::http::StoredCookie session;
+  session.domain = "127.0.0.1";
+  session.expires = 1909051200;  // 2030-06-30, so the picture is the same on every run
+  session.name = "demo_session";
+  session.value = "paid-6000601";
+  const torvane::http::VaultResult saved =
+      torvane::http::CookieVault(*places.vault_folder).save({session});
+  if (!saved.ok()) {
+    std::fprintf(stderr, "screenshot: %s\n", saved.error.c_str());
+    return std::nullopt;
+  }
+  const std::filesystem::path firefox = folder / "firefox";
+  std::error_code error;
+  std::filesystem::create_directories(firefox / "demo.default-release", error);
+  std::ofstream(firefox / "profiles.ini") << "[Profile0]\nName=default-release\nIsRelative=1\n"
+                                             "Path=demo.default-release\nDefault=1\n";
+  places.firefox_roots.push_back(firefox);
+  return places;
+}
+
 bool save(QWidget& window, const char* path) {
   QCoreApplication::processEvents();
   if (window.grab().save(QString::fromLocal8Bit(path), "PNG")) return true;
@@ -46,8 +77,8 @@ bool save(QWidget& window, const char* path) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s OUTPUT.png [DOWNLOAD_PAGE.png]\n", argv[0]);
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr, "usage: %s OUTPUT.png [DOWNLOAD_PAGE.png [ACCOUNT_PAGE.png]]\n", argv[0]);
     return 2;
   }
   torvane::app::install_pending_events_hook();
@@ -62,12 +93,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "screenshot: demo platform: %s\n", platform.error().c_str());
     return 1;
   }
+  const QTemporaryDir sign_in_folder;
+  const std::optional<torvane::app::SignInPlaces> places =
+      sign_in_folder.isValid()
+          ? made_up_sign_in(std::filesystem::path(sign_in_folder.path().toStdString()))
+          : std::nullopt;
+  if (!places) return 1;
   torvane::course::SoftwareInfo software_info;
   torvane::text::Text course_id;
   bool check_all_next = false;
   auto shell = std::make_unique<torvane::app::AppShell>(
       torvane::app::ShellState{software_info, course_id, check_all_next},
-      torvane::course::BuildSettings{platform.announcement_url(), platform.platform_host()});
+      torvane::course::BuildSettings{platform.announcement_url(), platform.platform_host()},
+      *places);
   torvane::app::MainWindow& window = shell->window();
   shell->start();
   if (!wait_until([&] { return window.address_box()->isEnabled(); })) {
@@ -93,10 +131,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!save(window, argv[1])) return 1;
-  if (argc == 3) {
+  if (argc >= 3) {
     window.download_page().folder_box->setText(QStringLiteral("/home/student/Downloads/Torvane"));
     torvane::app::show_half_downloaded_scene(shell->view(), shell->download_view(), shell->view());
     if (!save(window, argv[2])) return 1;
+  }
+  if (argc == 4) {
+    window.tabs()->setCurrentIndex(torvane::app::AccountPage::kPageIndex);
+    if (!save(window, argv[3])) return 1;
   }
   shell.reset();
   return 0;

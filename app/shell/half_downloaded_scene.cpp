@@ -6,6 +6,7 @@
 
 #include "app/shell/download_rows.h"
 #include "app/shell/download_texts.h"
+#include "course/lesson_columns.h"
 #include "text/codepage.h"
 
 namespace torvane::app {
@@ -15,11 +16,12 @@ void show_half_downloaded_scene(ResultList& lessons, DownloadView& page, course:
   constexpr std::uint64_t kMiB = 1024 * 1024;
   const std::uint64_t sizes[] = {18 * kMiB, 23 * kMiB, 15 * kMiB, 26 * kMiB, 21 * kMiB};
   constexpr double kSpeed = 3.2 * kMiB;
-  constexpr int kNameColumn = 1;
   const int rows = lessons.row_count();
-  const text::Text quality = text::utf8_to_gbk("mp4超清");
+  const text::Text quality =
+      text::utf8_to_gbk(course::quality_names(course::Quality::kMp4Shd).label_utf8);
   std::vector<DownloadRowTexts> tasks;
-  for (int row = 0; row < rows; ++row) tasks.push_back({lessons.cell(row, kNameColumn), quality});
+  for (int row = 0; row < rows; ++row)
+    tasks.push_back({lessons.cell(row, course::kNameColumn), quality});
   const int first = page.add_download_rows(tasks);
   for (int row = 0; row < rows; ++row) {
     RowStatus status;

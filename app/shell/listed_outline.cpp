@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "course/lesson_columns.h"
 #include "runtime/pending_events.h"
 
 namespace torvane::app {
@@ -12,11 +13,6 @@ namespace torvane::app {
 namespace {
 
 constexpr int kRowsPerUpdate = 50;
-
-// The list's columns: number, name and ID, then one address column per quality.
-constexpr int kNameColumn = 1;
-constexpr int kIdColumn = 2;
-constexpr int kFirstAddressColumn = 3;
 
 }  // namespace
 
@@ -44,7 +40,7 @@ bool ListedOutline::write(const std::function<void()>& update) {
 bool ListedOutline::lessons_listed(const std::vector<course::Lesson>& lessons) {
   if (!write([&] {
         list_.delete_all_rows();
-        if (run_.rows_replaced) run_.rows_replaced();
+        if (run_.table != nullptr) run_.table->replace(run_.course, lessons);
       })) {
     return false;
   }
@@ -59,8 +55,8 @@ bool ListedOutline::lessons_listed(const std::vector<course::Lesson>& lessons) {
       for (int j = first; j < end; ++j) {
         const course::Lesson& lesson = lessons[static_cast<std::size_t>(j)];
         const int row = list_.append_row(std::to_string(lesson.number));
-        list_.set_cell(row, kNameColumn, lesson.name);
-        list_.set_cell(row, kIdColumn, lesson.id);
+        list_.set_cell(row, course::kNameColumn, lesson.name);
+        list_.set_cell(row, course::kIdColumn, lesson.id);
         rows_.push_back(row);
       }
     });
@@ -75,10 +71,10 @@ bool ListedOutline::lesson_resolved(std::size_t index, const course::Lesson& les
   if (index >= rows_.size()) return false;
   const int row = rows_[index];
   const bool written = write([&] {
-    int column = kFirstAddressColumn;
     for (const course::Quality quality : course::kAllQualities) {
-      list_.set_cell(row, column++, lesson.videos.address(quality));
+      list_.set_cell(row, course::address_column(quality), lesson.videos.address(quality));
     }
+    if (run_.table != nullptr) run_.table->answer(index, lesson);
   });
   if (!written) return false;
   if (run_.lesson_done) {
@@ -88,7 +84,13 @@ bool ListedOutline::lesson_resolved(std::size_t index, const course::Lesson& les
 }
 
 void ListedOutline::hint(std::string_view message) {
-  write([&] { course::show_hint(view_, message); });
+  write([&] {
+    if (!run_.may_hint || run_.may_hint()) course::show_hint(view_, message);
+  });
+}
+
+void ListedOutline::asking_ended() {
+  if (run_.table != nullptr) write([&] { run_.table->end_asking(); });
 }
 
 course::OutlineOutcome show_course_outline(course::MainView& view, ResultList& list,
@@ -96,7 +98,9 @@ course::OutlineOutcome show_course_outline(course::MainView& view, ResultList& l
                                            const OutlineRun& run,
                                            const course::FetchOptions& options) {
   ListedOutline shown(view, list, run);
-  return course::fetch_course_outline(shown, request, options);
+  course::OutlineOutcome outcome = course::fetch_course_outline(shown, request, options);
+  shown.asking_ended();
+  return outcome;
 }
 
 }  // namespace torvane::app

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/shell/lesson_table.h"
+#include "app/shell/listed_course.h"
 #include "app/shell/result_list.h"
 #include "course/course_outline.h"
 #include "course/main_view.h"
@@ -18,8 +20,13 @@ struct OutlineRun {
   // run's own thread before each request. Once it says false the run writes and asks nothing
   // more. Empty: the run owns the window until it ends.
   std::function<bool()> owns_window;
-  // Called on the window's thread in the update that empties the list for this run's lessons.
-  std::function<void()> rows_replaced;
+  // Asked before each hint is written; false leaves the status line to another command.
+  // Empty: every hint is written.
+  std::function<bool()> may_hint;
+  // Where the lessons are kept beside the list, changed in the same window updates as the
+  // rows; null: nowhere. `course` is what they are kept as.
+  LessonTable* table = nullptr;
+  ListedCourse course;
   // Called on the run's thread after lesson `done` (from 1) of `total` has its addresses.
   std::function<void(int done, int total)> lesson_done;
 };
@@ -36,6 +43,8 @@ class ListedOutline final : public course::OutlineEvents {
   bool lessons_listed(const std::vector<course::Lesson>& lessons) override;
   bool lesson_resolved(std::size_t index, const course::Lesson& lesson) override;
   void hint(std::string_view message) override;
+  // Once the run has returned: the table hears that no more answers will come.
+  void asking_ended();
 
   // Whether a newer run has taken the window from this one.
   bool superseded() const { return superseded_; }

@@ -31,23 +31,32 @@ struct ParseWorkers::Impl {
   ResultList& list;
   const course::SoftwareInfo& info;
   course::BuildSettings settings;
-  SignIn* sign_in;  // null: no cookies are sent
+  SignIn* sign_in;   // null: no cookies are sent
+  HintTurns* hints;  // null: every hint is written
   // Bumped on the window's thread by every parse command that starts a worker; a worker owns
   // the window while the count still equals the one it was started with.
   std::atomic<std::uint64_t> generation{0};
   std::mutex workers_mutex;
   std::list<Worker> workers;  // guarded by workers_mutex; list nodes never move
-  ListedCourse listed;        // window thread only
+  LessonTable lessons;        // window thread only
 
   Impl(course::MainView& v, ResultList& l, const course::SoftwareInfo& i, course::BuildSettings s,
-       SignIn* in)
-      : view(v), list(l), info(i), settings(std::move(s)), sign_in(in) {}
+       ShellLinks links)
+      : view(v),
+        list(l),
+        info(i),
+        settings(std::move(s)),
+        sign_in(links.sign_in),
+        hints(links.hints) {}
 
   void run(const course::OutlineRequest& request, const std::string& page_address,
-           std::uint64_t mine, const std::shared_ptr<http::CookieStore>& jar) {
+           std::uint64_t mine, HintTurns::Turn turn,
+           const std::shared_ptr<http::CookieStore>& jar) {
     OutlineRun outline_run;
     outline_run.owns_window = [this, mine] { return generation.load() == mine; };
-    outline_run.rows_replaced = [&] { listed = ListedCourse{request.course_id, page_address}; };
+    if (hints != nullptr) outline_run.may_hint = [this, turn] { return hints->holds(turn); };
+    outline_run.table = &lessons;
+    outline_run.course = ListedCourse{request.course_id, page_address};
     ListedOutline shown(view, list, std::move(outline_run));
     shown.hint(kParsing);
     if (shown.superseded()) return;
@@ -56,12 +65,15 @@ struct ParseWorkers::Impl {
     course::FetchOptions options;
     options.cookies = jar.get();
     const course::OutlineOutcome outcome = course::fetch_course_outline(shown, request, options);
-    if (sign_in == nullptr) return;
-    sign_in->keep(jar);
-    if (outcome.superseded || generation.load() != mine) return;
-    const std::optional<text::Text> sentence = sign_in_hint(outcome, jar != nullptr);
-    sign_in->note_course_lacks_addresses(sentence.has_value());
-    if (sentence) shown.hint(*sentence);
+    if (sign_in != nullptr) {
+      sign_in->keep(jar);
+      if (!outcome.superseded && generation.load() == mine) {
+        const std::optional<text::Text> sentence = sign_in_hint(outcome, jar != nullptr);
+        sign_in->note_course_lacks_addresses(sentence.has_value());
+        if (sentence) shown.hint(*sentence);
+      }
+    }
+    shown.asking_ended();
   }
 
   // Joins the workers that have already ended, so finished threads do not pile up.
@@ -92,8 +104,8 @@ struct ParseWorkers::Impl {
 
 ParseWorkers::ParseWorkers(course::MainView& view, ResultList& list,
                            const course::SoftwareInfo& info, course::BuildSettings settings,
-                           SignIn* sign_in)
-    : impl_(std::make_unique<Impl>(view, list, info, std::move(settings), sign_in)) {}
+                           ShellLinks links)
+    : impl_(std::make_unique<Impl>(view, list, info, std::move(settings), links)) {}
 
 ParseWorkers::~ParseWorkers() { impl_->join_all(); }
 
@@ -107,6 +119,7 @@ std::optional<text::Text> ParseWorkers::parse_command(std::string_view page_addr
                                  impl_->settings.platform_host};
   std::shared_ptr<http::CookieStore> jar =
       impl_->sign_in != nullptr ? impl_->sign_in->cookies() : nullptr;
+  const HintTurns::Turn turn = impl_->hints != nullptr ? impl_->hints->take() : 0;
   std::uint64_t mine = 0;
   // From here on every older worker finds it no longer owns the window.
   impl_->view.run_in_window([&] { mine = ++impl_->generation; });
@@ -116,8 +129,8 @@ std::optional<text::Text> ParseWorkers::parse_command(std::string_view page_addr
   try {
     worker.thread =
         std::thread([impl = impl_.get(), &worker, request = std::move(request),
-                     page = text::gbk_to_utf8(page_address), mine, jar = std::move(jar)] {
-          impl->run(request, page, mine, jar);
+                     page = text::gbk_to_utf8(page_address), mine, turn, jar = std::move(jar)] {
+          impl->run(request, page, mine, turn, jar);
           worker.done.store(true);
         });
   } catch (const std::system_error&) {
@@ -129,7 +142,7 @@ std::optional<text::Text> ParseWorkers::parse_command(std::string_view page_addr
   return course_id;
 }
 
-const ListedCourse& ParseWorkers::listed_course() const { return impl_->listed; }
+LessonTable& ParseWorkers::lessons() { return impl_->lessons; }
 
 void ParseWorkers::wait_idle() { impl_->join_all(); }
 

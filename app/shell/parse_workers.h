@@ -5,15 +5,14 @@
 #include <optional>
 #include <string_view>
 
-#include "app/shell/listed_course.h"
+#include "app/shell/hint_turns.h"
+#include "app/shell/lesson_table.h"
 #include "app/shell/result_list.h"
 #include "course/build_settings.h"
 #include "course/main_view.h"
 #include "course/software_info.h"
 
 namespace torvane::app {
-
-class SignIn;
 
 // Starts one parse worker per parse command that finds a course ID. The newest worker owns
 // the result list and the status line; an older one stops at its next step and writes nothing
@@ -22,7 +21,7 @@ class SignIn;
 class ParseWorkers {
  public:
   ParseWorkers(course::MainView& view, ResultList& list, const course::SoftwareInfo& info,
-               course::BuildSettings settings, SignIn* sign_in = nullptr);
+               course::BuildSettings settings, ShellLinks links = {});
   // Waits for the workers still running.
   ~ParseWorkers();
   ParseWorkers(const ParseWorkers&) = delete;
@@ -32,9 +31,9 @@ class ParseWorkers {
   // worker for), or nothing when the address holds none.
   std::optional<text::Text> parse_command(std::string_view page_address);
 
-  // The course the result list shows: the newest run's once its lessons replaced the rows.
-  // Window thread only.
-  const ListedCourse& listed_course() const;
+  // The lessons the result list shows, with their course: the newest run's once its lessons
+  // replaced the rows. Window thread only.
+  LessonTable& lessons();
 
   // Blocks until every worker started so far has ended.
   void wait_idle();

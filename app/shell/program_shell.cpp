@@ -18,10 +18,10 @@ ProgramShell::ProgramShell(course::MainView& view, ResultList& list, DownloadVie
       state_(state),
       settings_(std::move(settings)),
       sign_in_(view_, account_page, std::move(places), settings_),
-      parse_workers_(view_, list_, state_.software_info, settings_, &sign_in_),
+      parse_workers_(view_, list_, state_.software_info, settings_, {&sign_in_, &hint_turns_}),
       list_commands_(view_, list_, state_.check_all_next, std::move(clipboard)),
-      downloads_(view_, list_, download_page, parse_workers_.listed_course(), settings_,
-                 &sign_in_) {}
+      downloads_(view_, list_, download_page, parse_workers_.lessons(), settings_,
+                 {&sign_in_, &hint_turns_}) {}
 
 ProgramShell::~ProgramShell() {
   wait_for_startup_check();

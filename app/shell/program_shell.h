@@ -59,6 +59,7 @@ class ProgramShell {
   ShellState state_;
   course::BuildSettings settings_;
   SignIn sign_in_;
+  HintTurns hint_turns_;
   ParseWorkers parse_workers_;
   ListCommands list_commands_;
   WindowDownloads downloads_;

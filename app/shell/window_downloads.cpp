@@ -3,12 +3,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "app/shell/window_texts.h"
 #include "course/fetch_options.h"
 #include "course/lesson.h"
+#include "course/quality_table.h"
 #include "download/download_tasks.h"
 #include "download/finished_files.h"
 #include "download/handoff_plan.h"
@@ -31,11 +33,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kNumberColumn = 0;
-constexpr int kNameColumn = 1;
-constexpr int kIdColumn = 2;
-constexpr int kFirstAddressColumn = 3;
-
 // The reason a chosen row gets no task.
 constexpr const char* kNoAddress = "这一课没有可下载的视频地址";
 constexpr const char* kNoFreeName = "文件夹里已有同名的其他文件";
@@ -48,6 +45,9 @@ bool has_address(const course::Lesson& lesson, const std::vector<download::Quali
   }
   return false;
 }
+constexpr const char* kNoThread = "无法启动下载线程";
+// The reason for a lesson still being asked for when another course took the list.
+constexpr const char* kCourseReplaced = "解析被新的课程打断，没有等到这一课的视频地址";
 constexpr const char* kNoFolder = "请先在“下载”页选择保存文件夹";
 
 // How much a new speed sample counts against the smoothed one, per refresh.
@@ -69,9 +69,9 @@ struct RowUpdate {
 
 // The qualities tried for a lesson: the chosen one, then the others from the best down.
 std::vector<course::Quality> quality_order(int choice) {
-  const int count = static_cast<int>(std::size(course::kAllQualities));
+  const int count = static_cast<int>(course::kQualityTable.size());
   if (choice < 0 || choice >= count) choice = window_texts::kDefaultQualityChoice;
-  const course::Quality chosen = course::kAllQualities[choice];
+  const course::Quality chosen = course::kQualityTable[static_cast<std::size_t>(choice)].quality;
   std::vector<course::Quality> order{chosen};
   for (const course::Quality quality : download::kDefaultQualities) {
     if (quality != chosen) order.push_back(quality);
@@ -80,32 +80,15 @@ std::vector<course::Quality> quality_order(int choice) {
 }
 
 text::Text quality_text(course::Quality quality) {
-  const auto* const at =
-      std::find(std::begin(course::kAllQualities), std::end(course::kAllQualities), quality);
-  return text::utf8_to_gbk(window_texts::kQualityNames[static_cast<std::size_t>(
-      at - std::begin(course::kAllQualities))]);
-}
-
-course::Lesson lesson_of_row(ResultList& list, int row) {
-  course::Lesson lesson;
-  const text::Text number = list.cell(row, kNumberColumn);
-  int value = 0;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  lesson.number = error == std::errc() && end == number.data() + number.size() ? value : row + 1;
-  lesson.name = list.cell(row, kNameColumn);
-  lesson.id = list.cell(row, kIdColumn);
-  int column = kFirstAddressColumn;
-  for (const course::Quality quality : course::kAllQualities) {
-    lesson.videos.address(quality) = list.cell(row, column++);
-  }
-  return lesson;
+  return text::utf8_to_gbk(course::quality_names(quality).label_utf8);
 }
 
 }  // namespace
 
-struct WindowDownloads::Impl {
-  // One "下载选中": its tasks and the page row of each.
+struct WindowDownloads::Impl final : LessonTable::Listener {
+  // Tasks run together by one call of the downloader, and the page row of each.
   struct Batch {
+    std::uint64_t command = 0;  // the "下载选中" they came from
     std::vector<download::DownloadTask> tasks;
     std::vector<int> rows;
     // The sign-in's jar when the batch was made; its lesson requests send it too.
@@ -177,9 +160,136 @@ struct WindowDownloads::Impl {
     const std::vector<int>& rows_;
   };
 
-  Impl(course::MainView& v, ResultList& l, DownloadView& p, const ListedCourse& c,
-       course::BuildSettings s, SignIn* in)
-      : view(v), list(l), page(p), listed(c), settings(std::move(s)), sign_in(in) {}
+  // The chosen lessons of one "下载选中" whose answers have not come yet, by lesson ID, with
+  // what their tasks will be made with once they do.
+  struct Waiting {
+    std::uint64_t command = 0;
+    ListedCourse course;
+    download::HandoffSettings handoff;
+    std::shared_ptr<http::CookieStore> jar;
+    std::shared_ptr<download::UniquePaths> paths;
+    std::map<text::Text, int> rows;  // the page row of each lesson ID
+  };
+
+  Impl(course::MainView& v, ResultList& l, DownloadView& p, LessonTable& t, course::BuildSettings s,
+       ShellLinks links)
+      : view(v),
+        list(l),
+        page(p),
+        lessons(t),
+        settings(std::move(s)),
+        sign_in(links.sign_in),
+        hints(links.hints) {
+    lessons.set_listener(this);
+  }
+  ~Impl() override { lessons.set_listener(nullptr); }
+
+  // The tasks of `chosen` lessons (in list order) of `command`: a batch for those with a task;
+  // the reason for each of the others, by place in `chosen`.
+  struct Planned {
+    Batch batch;
+    std::vector<std::optional<text::Text>> qualities;  // of each chosen lesson with a task
+    std::vector<const char*> reasons;                  // of each chosen lesson without one
+  };
+  Planned plan(std::uint64_t command, const std::vector<course::Lesson>& chosen,
+               const ListedCourse& course, const download::HandoffSettings& handoff,
+               download::UniquePaths& paths, std::shared_ptr<http::CookieStore> jar) const {
+    std::vector<std::string> warnings;  // the rows say the same
+    const download::HandoffCourse planned = download::prepare_handoff(
+        chosen, course.course_id, course.page_address, handoff, paths, warnings);
+    const bool wants_sign_in = sign_in != nullptr && sign_in->course_lacks_addresses();
+    Planned result;
+    result.batch.command = command;
+    result.batch.tasks = download::download_tasks(planned);
+    result.batch.rows.resize(result.batch.tasks.size());
+    result.batch.jar = std::move(jar);
+    result.qualities.resize(chosen.size());
+    result.reasons.resize(chosen.size());
+    for (const download::HandoffLesson& lesson : planned.lessons) {
+      result.qualities[lesson.index] = quality_text(lesson.quality);
+    }
+    for (std::size_t index = 0; index < chosen.size(); ++index) {
+      if (result.qualities[index]) continue;
+      result.reasons[index] = has_address(chosen[index], handoff.qualities) ? kNoFreeName
+                              : wants_sign_in                               ? kNeedsSignIn
+                                                                            : kNoAddress;
+    }
+    return result;
+  }
+
+  // Marks a page row as ended; guarded by mutex.
+  void end_row(int row, RowState state, const char* reason) {
+    PageRow& page_row = rows[static_cast<std::size_t>(row)];
+    page_row.status.state = state;
+    page_row.status.reason = reason != nullptr ? reason : "";
+    page_row.state_changed = true;
+  }
+
+  // Queues tasks: appended to the last batch of the same command while that one waits, so
+  // lessons answered one by one still run side by side; else a batch of their own. Guarded by
+  // mutex.
+  void queue_locked(Batch batch) {
+    if (batch.tasks.empty()) return;
+    if (batches.size() > 1 && batches.back().command == batch.command &&
+        batches.back().jar == batch.jar) {
+      Batch& last = batches.back();
+      last.tasks.insert(last.tasks.end(), batch.tasks.begin(), batch.tasks.end());
+      last.rows.insert(last.rows.end(), batch.rows.begin(), batch.rows.end());
+    } else {
+      batches.push_back(std::move(batch));
+    }
+    work.notify_all();
+  }
+
+  // LessonTable::Listener, on the window's thread.
+  void lessons_replaced() override {
+    // Answers may still come for the same course listed again; another course's will not.
+    settle_waiting(
+        [this](const Waiting& command) {
+          return command.course.course_id != lessons.course().course_id;
+        },
+        kCourseReplaced);
+  }
+  void lesson_answered(std::size_t index) override {
+    const course::Lesson& lesson = lessons.lesson(index);
+    const std::lock_guard lock(mutex);
+    for (auto it = waiting.begin(); it != waiting.end();) {
+      const auto row = it->rows.find(lesson.id);
+      if (it->course.course_id != lessons.course().course_id || row == it->rows.end()) {
+        ++it;
+        continue;
+      }
+      Planned planned = plan(it->command, {lesson}, it->course, it->handoff, *it->paths, it->jar);
+      if (planned.reasons[0] != nullptr) {
+        end_row(row->second, RowState::failed, planned.reasons[0]);
+      } else {
+        planned.batch.rows[0] = row->second;
+        queue_locked(std::move(planned.batch));
+      }
+      it->rows.erase(row);
+      it = it->rows.empty() ? waiting.erase(it) : std::next(it);
+    }
+    work.notify_all();
+  }
+  void asking_ended() override {
+    const bool wants_sign_in = sign_in != nullptr && sign_in->course_lacks_addresses();
+    settle_waiting([](const Waiting&) { return true; }, wants_sign_in ? kNeedsSignIn : kNoAddress);
+  }
+
+  // Ends the waiting rows of the commands `settled` picks with `reason`.
+  template <typename Pick>
+  void settle_waiting(Pick settled, const char* reason) {
+    const std::lock_guard lock(mutex);
+    for (auto it = waiting.begin(); it != waiting.end();) {
+      if (!settled(*it)) {
+        ++it;
+        continue;
+      }
+      for (const auto& [id, row] : it->rows) end_row(row, RowState::failed, reason);
+      it = waiting.erase(it);
+    }
+    work.notify_all();
+  }
 
   // Runs the batches in order until none is left, refreshing the page meanwhile; then shows
   // how the run ended.
@@ -208,12 +318,36 @@ struct WindowDownloads::Impl {
       }
       std::unique_lock lock(mutex);
       if (!batches.empty()) continue;  // asked for while the ticker stopped
+      if (!waiting.empty()) {
+        // Lessons still being asked for: their tasks come with their answers.
+        refresh_locked(false);
+        work.wait(lock, [this] { return !batches.empty() || waiting.empty(); });
+        continue;
+      }
       refresh_locked(true);
       running = false;
       lock.unlock();
       idle.notify_all();
       return;
     }
+  }
+
+  // No thread could be had for the batches: their rows fail, and the page is free for the
+  // next command instead of waiting for a runner that never came.
+  void fail_without_runner() {
+    std::unique_lock lock(mutex);
+    for (const Batch& batch : batches) {
+      for (const int row : batch.rows) end_row(row, RowState::failed, kNoThread);
+    }
+    for (const Waiting& command : waiting) {
+      for (const auto& [id, row] : command.rows) end_row(row, RowState::failed, kNoThread);
+    }
+    batches.clear();
+    waiting.clear();
+    refresh_locked(true);
+    running = false;
+    lock.unlock();
+    idle.notify_all();
   }
 
   Batch* next_batch() {
@@ -257,7 +391,7 @@ struct WindowDownloads::Impl {
     }
     std::optional<text::Text> line =
         final ? run_summary_line(run_counts(run)) : run_progress_line(run_progress(run));
-    if (line == last_line) {
+    if (line == last_line || (hints != nullptr && !hints->holds(hint_turn))) {
       line.reset();
     } else {
       last_line = *line;
@@ -276,26 +410,34 @@ struct WindowDownloads::Impl {
   course::MainView& view;
   ResultList& list;
   DownloadView& page;
-  const ListedCourse& listed;  // window thread only
+  LessonTable& lessons;  // window thread only
   const course::BuildSettings settings;
-  SignIn* const sign_in;  // null: no cookies are sent
+  SignIn* const sign_in;   // null: no cookies are sent
+  HintTurns* const hints;  // null: every line is written
 
   std::mutex mutex;
   std::condition_variable idle;
+  std::condition_variable work;                  // a batch was queued, or no lesson waits any more
   download::DownloadSettings download_settings;  // guarded by mutex
   std::vector<PageRow> rows;                     // by page row; guarded by mutex
-  std::deque<Batch> batches;  // the first is running; guarded by mutex, elements never move
-  bool running = false;       // guarded by mutex
-  int first_row_of_run = 0;   // the rows from here on are the run's; guarded by mutex
+  std::deque<Batch> batches;     // the first is running; guarded by mutex, elements never move
+  std::vector<Waiting> waiting;  // guarded by mutex
+  std::uint64_t commands = 0;    // "下载选中" so far; window thread only
+  bool running = false;          // guarded by mutex
+  int first_row_of_run = 0;      // the rows from here on are the run's; guarded by mutex
   Clock::time_point last_refresh = Clock::now();  // guarded by mutex
   text::Text last_line;                           // the run's line last posted; guarded by mutex
+  HintTurns::Turn hint_turn = 0;                  // of the latest "下载选中"; guarded by mutex
   std::thread runner;                             // window thread only
+  ThreadStarter start_thread = [](std::function<void()> body) {
+    return std::thread(std::move(body));
+  };
 };
 
 WindowDownloads::WindowDownloads(course::MainView& view, ResultList& list, DownloadView& page,
-                                 const ListedCourse& course, course::BuildSettings settings,
-                                 SignIn* sign_in)
-    : impl_(std::make_unique<Impl>(view, list, page, course, std::move(settings), sign_in)) {}
+                                 LessonTable& lessons, course::BuildSettings settings,
+                                 ShellLinks links)
+    : impl_(std::make_unique<Impl>(view, list, page, lessons, std::move(settings), links)) {}
 
 WindowDownloads::~WindowDownloads() {
   stop();
@@ -305,18 +447,24 @@ WindowDownloads::~WindowDownloads() {
 
 void WindowDownloads::download_selected() {
   Impl& impl = *impl_;
+  // The chosen lessons in list order, and which of them are still being asked for.
   std::vector<course::Lesson> chosen;
-  ListedCourse course_of_rows;
+  std::vector<bool> answered;
+  ListedCourse course;
   int row_count = 0;
   impl.view.run_in_window([&] {
-    course_of_rows = impl.listed;
+    course = impl.lessons.course();
     row_count = impl.list.row_count();
+    const auto choose = [&](int row) {
+      if (row < 0 || static_cast<std::size_t>(row) >= impl.lessons.size()) return;
+      const auto index = static_cast<std::size_t>(row);
+      chosen.push_back(impl.lessons.lesson(index));
+      answered.push_back(impl.lessons.answered(index) || !impl.lessons.asking());
+    };
     for (int row = 0; row < row_count; ++row) {
-      if (impl.list.check_state(row) == 1) chosen.push_back(lesson_of_row(impl.list, row));
+      if (impl.list.check_state(row) == 1) choose(row);
     }
-    if (chosen.empty() && impl.list.current_row() >= 0) {
-      chosen.push_back(lesson_of_row(impl.list, impl.list.current_row()));
-    }
+    if (chosen.empty()) choose(impl.list.current_row());
   });
   if (chosen.empty()) return;
   const std::string folder = impl.page.download_folder();
@@ -327,72 +475,91 @@ void WindowDownloads::download_selected() {
 
   std::shared_ptr<http::CookieStore> jar =
       impl.sign_in != nullptr ? impl.sign_in->cookies() : nullptr;
-  const bool wants_sign_in = impl.sign_in != nullptr && impl.sign_in->course_lacks_addresses();
   download::HandoffSettings handoff;
   handoff.cookies = jar.get();
   handoff.qualities = quality_order(impl.page.quality_choice());
   handoff.name_template = download::NameTemplate::default_for(row_count);
   handoff.output_dir = folder;
   handoff.name_is_free = download::name_is_free_under(folder);
-  download::UniquePaths paths;
-  std::vector<std::string> warnings;  // the rows say the same
-  const std::size_t chosen_count = chosen.size();
-  const download::HandoffCourse course = download::prepare_handoff(
-      chosen, course_of_rows.course_id, course_of_rows.page_address, handoff, paths, warnings);
+  auto paths = std::make_shared<download::UniquePaths>();
 
-  // One page row per chosen lesson, in list order; a lesson that got no task fails at once.
-  std::vector<DownloadRowTexts> row_texts(chosen_count);
-  std::vector<int> task_of_lesson(chosen_count, -1);
-  for (std::size_t index = 0; index < chosen_count; ++index) {
-    row_texts[index].name = course.listed[index].name;
+  const std::uint64_t command = ++impl.commands;
+  std::vector<course::Lesson> ready;
+  std::vector<std::size_t> ready_places;  // in `chosen`
+  for (std::size_t index = 0; index < chosen.size(); ++index) {
+    if (answered[index]) {
+      ready.push_back(chosen[index]);
+      ready_places.push_back(index);
+    }
   }
-  for (std::size_t task = 0; task < course.lessons.size(); ++task) {
-    const download::HandoffLesson& lesson = course.lessons[task];
-    row_texts[lesson.index].quality = quality_text(lesson.quality);
-    task_of_lesson[lesson.index] = static_cast<int>(task);
+  Impl::Planned planned = impl.plan(command, ready, course, handoff, *paths, jar);
+
+  // One page row per chosen lesson, in list order: a lesson still being asked for waits for
+  // its answer, one answered without an address fails at once.
+  std::vector<DownloadRowTexts> row_texts(chosen.size());
+  const text::Text chosen_quality = quality_text(handoff.qualities.front());
+  for (std::size_t index = 0; index < chosen.size(); ++index) {
+    row_texts[index].name = chosen[index].name;
+    if (!answered[index]) row_texts[index].quality = chosen_quality;
+  }
+  for (std::size_t place = 0; place < ready.size(); ++place) {
+    if (planned.qualities[place])
+      row_texts[ready_places[place]].quality = *planned.qualities[place];
   }
 
-  Impl::Batch batch;
-  batch.tasks = download::download_tasks(course);
-  batch.rows.resize(batch.tasks.size());
-  batch.jar = std::move(jar);
+  Impl::Waiting still_asked{command, course, handoff, jar, paths, {}};
   bool start_runner = false;
   // The page's new rows and their states reach its list as one change, not one per call.
   impl.view.run_in_window([&] {
     impl.page.show_download_page();
     const int first_row = impl.page.add_download_rows(row_texts);
     const std::lock_guard lock(impl.mutex);
+    if (impl.hints != nullptr) impl.hint_turn = impl.hints->take();
     if (!impl.running) {
       impl.first_row_of_run = first_row;
       impl.last_line.clear();
       impl.running = start_runner = true;
     }
-    impl.rows.resize(static_cast<std::size_t>(first_row) + chosen_count);
-    for (std::size_t index = 0; index < chosen_count; ++index) {
+    impl.rows.resize(static_cast<std::size_t>(first_row) + chosen.size());
+    std::size_t task = 0;
+    for (std::size_t index = 0, place = 0; index < chosen.size(); ++index) {
       const int row = first_row + static_cast<int>(index);
       RowStatus& status = impl.rows[static_cast<std::size_t>(row)].status;
-      if (task_of_lesson[index] >= 0) {
-        batch.rows[static_cast<std::size_t>(task_of_lesson[index])] = row;
-        impl.page.set_row_state(row, row_state_text(RowState::waiting));
+      if (!answered[index]) {
+        still_asked.rows.emplace(chosen[index].id, row);
+      } else if (planned.qualities[place++]) {
+        planned.batch.rows[task++] = row;
       } else {
         status.state = RowState::failed;
-        status.reason = has_address(chosen[index], handoff.qualities) ? kNoFreeName
-                        : wants_sign_in                               ? kNeedsSignIn
-                                                                      : kNoAddress;
-        impl.page.set_row_state(row, row_state_text(status.state, status.reason));
+        status.reason = planned.reasons[place - 1];
       }
+      impl.page.set_row_state(row, row_state_text(status.state, status.reason));
     }
-    impl.batches.push_back(std::move(batch));
+    impl.queue_locked(std::move(planned.batch));
+    if (!still_asked.rows.empty()) impl.waiting.push_back(std::move(still_asked));
   });
   if (!start_runner) return;
   // The runner before has said it is done and only returns.
   if (impl.runner.joinable()) impl.runner.join();
-  impl.runner = std::thread([&impl] { impl.run_batches(); });
+  try {
+    impl.runner = impl.start_thread([&impl] { impl.run_batches(); });
+  } catch (const std::system_error&) {
+    impl.fail_without_runner();
+  }
 }
 
 void WindowDownloads::stop() {
   const std::lock_guard lock(impl_->mutex);
   for (Impl::Batch& batch : impl_->batches) batch.stop->store(true);
+  for (const Impl::Waiting& command : impl_->waiting) {
+    for (const auto& [id, row] : command.rows) impl_->end_row(row, RowState::stopped, nullptr);
+  }
+  impl_->waiting.clear();
+  impl_->work.notify_all();
+}
+
+void WindowDownloads::set_thread_starter(ThreadStarter starter) {
+  impl_->start_thread = std::move(starter);
 }
 
 void WindowDownloads::set_download_settings(const download::DownloadSettings& settings) {

@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "app/shell/download_view.h"
-#include "app/shell/listed_course.h"
+#include "app/shell/hint_turns.h"
+#include "app/shell/lesson_table.h"
 #include "app/shell/result_list.h"
 #include "course/build_settings.h"
 #include "course/main_view.h"
 #include "download/run_downloads.h"
 
 namespace torvane::app {
-
-class SignIn;
 
 // The download page's commands, on the window's thread: "下载选中" turns rows of the result
 // list into download tasks and runs them on a thread of their own, and "停止" stops them. The
@@ -22,13 +23,12 @@ class WindowDownloads {
  public:
   static constexpr int kRefreshIntervalMs = 100;
 
-  // `course` is the course the result list shows, read on the window's thread with the rows;
-  // its page is the videos' referer. `settings` names the
+  // `lessons` are those the result list shows, with their course, read on the window's thread
+  // with the rows; the course page is the videos' referer. `settings` names the
   // platform that gives an expired address again. With a sign-in, each run sends its cookies
   // (to the videos and when asking an address again) and keeps what the platform sets.
   WindowDownloads(course::MainView& view, ResultList& list, DownloadView& page,
-                  const ListedCourse& course, course::BuildSettings settings,
-                  SignIn* sign_in = nullptr);
+                  LessonTable& lessons, course::BuildSettings settings, ShellLinks links = {});
   // Stops every transfer and waits for the thread (tests; the program ends at once instead).
   ~WindowDownloads();
   WindowDownloads(const WindowDownloads&) = delete;
@@ -41,6 +41,11 @@ class WindowDownloads {
   // "停止": every transfer ends with its ".part" file kept for a later resume, and the rows not
   // begun are not fetched.
   void stop();
+
+  // Starts the thread that runs the batches; throws std::system_error when the system has no
+  // thread to give, as std::thread does. Tests replace it to see that case handled.
+  using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+  void set_thread_starter(ThreadStarter starter);
 
   // The transfers' settings (tests shorten the waits between tries).
   void set_download_settings(const download::DownloadSettings& settings);

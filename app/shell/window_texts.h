@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "course/lesson_columns.h"
+
 // The texts both windows show, in UTF-8 (each window converts them at its own edge), and the
 // places and sizes of their controls, in pixels of the client area.
 namespace torvane::app::window_texts {
@@ -31,17 +33,17 @@ struct ListColumn {
   const char* title;
   int width;
 };
-inline constexpr int kColumnCount = 9;
+inline constexpr int kColumnCount = course::kLessonColumnCount;
 inline constexpr std::array<ListColumn, kColumnCount> kListColumns{{
-    {"编号", 50},
-    {"课程名", 150},
-    {"课程ID", 80},
-    {"flv标清下载", 80},
-    {"flv高清下载", 80},
-    {"flv超清下载", 80},
-    {"mp4标清下载", 80},
-    {"mp4高清下载", 80},
-    {"mp4超清下载", 80},
+    {course::kLessonColumnTitles[0], 50},
+    {course::kLessonColumnTitles[1], 150},
+    {course::kLessonColumnTitles[2], 80},
+    {course::kLessonColumnTitles[3], 80},
+    {course::kLessonColumnTitles[4], 80},
+    {course::kLessonColumnTitles[5], 80},
+    {course::kLessonColumnTitles[6], 80},
+    {course::kLessonColumnTitles[7], 80},
+    {course::kLessonColumnTitles[8], 80},
 }};
 
 // The download page, second in the tab control; places are in the tab control, as the result
@@ -60,10 +62,10 @@ inline constexpr Box kStopButtonBox{299, 59, 88, 26};
 inline constexpr const char* kOpenFolderButton = "打开文件夹";
 inline constexpr Box kOpenFolderButtonBox{393, 59, 88, 26};
 inline constexpr Box kTaskListBox{9, 92, 472, 204};
-// The quality choice's entries, in the result list's address order; mp4超清 is chosen at first.
-inline constexpr std::array<const char*, 6> kQualityNames{"flv标清", "flv高清", "flv超清",
-                                                          "mp4标清", "mp4高清", "mp4超清"};
-inline constexpr int kDefaultQualityChoice = 5;
+// The quality choice's entries are the quality table's labels, in its order; mp4超清 is chosen
+// at first.
+inline constexpr int kDefaultQualityChoice =
+    static_cast<int>(course::quality_index(course::Quality::kMp4Shd));
 // The folder under the user's Downloads folder that downloads go to at first.
 inline constexpr const char* kDefaultFolderName = "Torvane";
 inline constexpr int kTaskColumnCount = 6;

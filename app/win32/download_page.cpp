@@ -26,9 +26,9 @@ DownloadPage DownloadPage::build(const MakeChild& make_child, const Ids& ids, Re
                                   texts::kQualityLabelBox, ids.quality_label);
   page.quality_choice = make_child(0, WC_COMBOBOXW, "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
                                    texts::kQualityChoiceBox, ids.quality_choice);
-  for (const char* name : texts::kQualityNames) {
+  for (const course::QualityNames& quality : course::kQualityTable) {
     SendMessageW(page.quality_choice, CB_ADDSTRING, 0,
-                 reinterpret_cast<LPARAM>(wide_from_utf8(name).c_str()));
+                 reinterpret_cast<LPARAM>(wide_from_utf8(quality.label_utf8).c_str()));
   }
   page.stop_button = make_child(0, L"BUTTON", texts::kStopButton, WS_TABSTOP | BS_PUSHBUTTON,
                                 texts::kStopButtonBox, ids.stop_button);

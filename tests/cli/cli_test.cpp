@@ -17,6 +17,7 @@
 #include "cli/cli_options.h"
 #include "cli/lesson_output.h"
 #include "cli/run_cli.h"
+#include "course/lesson_columns.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/wine_probe.h"
@@ -404,10 +405,13 @@ TEST_F(CliTest, TsvHasTheTitlesAndOneRowPerLesson) {
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const auto cells = split(lines[i], '\t');
     ASSERT_EQ(cells.size(), 9u) << lines[i];
-    EXPECT_EQ(cells[0], std::to_string(i));
-    EXPECT_EQ(cells[2],
+    EXPECT_EQ(cells[course::kNumberColumn], std::to_string(i));
+    EXPECT_EQ(cells[course::kIdColumn],
               std::to_string(course->chapters()[0].lessons[0].id + static_cast<long>(i) - 1));
-    EXPECT_EQ(cells[3].rfind(platform_->base_url() + "/video/", 0), 0u) << cells[3];
+    EXPECT_EQ(cells[course::address_column(course::Quality::kFlvHd)].rfind(
+                  platform_->base_url() + "/video/", 0),
+              0u)
+        << cells[course::address_column(course::Quality::kFlvHd)];
   }
 }
 

@@ -12,6 +12,7 @@
 #include "app/shell/parse_workers.h"
 #include "course/course_outline.h"
 #include "course/find_course_id.h"
+#include "course/lesson_columns.h"
 #include "course/startup_check.h"
 #include "tests/course/fake_view.h"
 #include "tests/course/gbk_literals.h"
@@ -58,7 +59,7 @@ class DemoPlatformTest : public ::testing::Test {
     return count;
   }
 
-  // The six cells a lesson's row must hold, in column order 3 to 8.
+  // The six addresses a lesson's row must hold, in the address columns' order.
   std::array<Text, 6> expected_addresses(std::string_view course_id, const DemoLesson& lesson) {
     std::array<Text, 6> cells;
     for (int k = 0; k < tools::kVideoKindCount; ++k) {
@@ -88,14 +89,15 @@ class DemoPlatformTest : public ::testing::Test {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       SCOPED_TRACE("row " + std::to_string(i));
       const auto& cells = rows[i].cells;
-      EXPECT_EQ(cells[0], std::to_string(i + 1));
+      EXPECT_EQ(cells[course::kNumberColumn], std::to_string(i + 1));
       if (!names.empty()) {
-        EXPECT_EQ(cells[1], i < names.size() ? names[i] : Text());
+        EXPECT_EQ(cells[course::kNameColumn], i < names.size() ? names[i] : Text());
       }
-      EXPECT_EQ(cells[2], std::to_string(lessons[i].id));
+      EXPECT_EQ(cells[course::kIdColumn], std::to_string(lessons[i].id));
       const std::array<Text, 6> addresses = expected_addresses(course_id, lessons[i]);
       for (std::size_t k = 0; k < 6; ++k)
-        EXPECT_EQ(cells[3 + k], addresses[k]) << "column " << 3 + k;
+        EXPECT_EQ(cells[course::address_column(course::kAllQualities[k])], addresses[k])
+            << "quality " << k;
     }
   }
 
@@ -115,7 +117,7 @@ TEST_F(DemoPlatformTest, OrdinaryCourseWithEitherLineEnding) {
     expect_rows_match(tools::kDemoCourseId, {});
     EXPECT_GT(view_.row_count(), 0);
     EXPECT_EQ(view_.status_text(0), kDone);
-    for (const auto& row : view_.rows()) EXPECT_FALSE(row.cells[1].empty());
+    for (const auto& row : view_.rows()) EXPECT_FALSE(row.cells[course::kNameColumn].empty());
   }
 }
 
@@ -142,18 +144,18 @@ TEST_F(DemoPlatformTest, AwkwardNamesRowByRow) {
     SCOPED_TRACE("row " + std::to_string(i));
     if (i == 7) {
       // The character outside GBK cannot be shown; the ones around it stay.
-      const Text& name = rows[i].cells[1];
+      const Text& name = rows[i].cells[course::kNameColumn];
       EXPECT_EQ(name.rfind("\xD0\xA6\xC1\xB3", 0), 0u) << name;             // 笑脸
       EXPECT_EQ(name.substr(name.size() - 4), "\xB1\xED\xC7\xE9") << name;  // 表情
       EXPECT_NE(name.find('?'), Text::npos) << name;
     } else {
-      EXPECT_EQ(rows[i].cells[1], names[i]);
+      EXPECT_EQ(rows[i].cells[course::kNameColumn], names[i]);
     }
   }
   const std::vector<DemoLesson> lessons = lessons_of(tools::kAwkwardNamesCourseId);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i].cells[2], std::to_string(lessons[i].id));
-    EXPECT_EQ(rows[i].cells[8],
+    EXPECT_EQ(rows[i].cells[course::kIdColumn], std::to_string(lessons[i].id));
+    EXPECT_EQ(rows[i].cells[course::address_column(course::Quality::kMp4Shd)],
               tools::video_address(platform_->base_url(), tools::kAwkwardNamesCourseId,
                                    lessons[i].id, VideoKind::mp4_shd));
   }
@@ -175,12 +177,14 @@ TEST_F(DemoPlatformTest, MissingFieldsGiveEmptyCellsOnly) {
   expect_rows_match(tools::kMissingFieldsCourseId, {});
   const auto rows = view_.rows();
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[1].cells[3], "");
-  EXPECT_EQ(rows[1].cells[4], "");
-  EXPECT_NE(rows[1].cells[5], "");
-  EXPECT_EQ(rows[1].cells[7], "");
-  for (std::size_t column = 3; column < 9; ++column) EXPECT_EQ(rows[2].cells[column], "");
-  EXPECT_NE(rows[3].cells[3], "");
+  EXPECT_EQ(rows[1].cells[course::address_column(course::Quality::kFlvHd)], "");
+  EXPECT_EQ(rows[1].cells[course::address_column(course::Quality::kFlvSd)], "");
+  EXPECT_NE(rows[1].cells[course::address_column(course::Quality::kFlvShd)], "");
+  EXPECT_EQ(rows[1].cells[course::address_column(course::Quality::kMp4Sd)], "");
+  for (const course::Quality quality : course::kAllQualities) {
+    EXPECT_EQ(rows[2].cells[course::address_column(quality)], "");
+  }
+  EXPECT_NE(rows[3].cells[course::address_column(course::Quality::kFlvHd)], "");
 }
 
 TEST_F(DemoPlatformTest, EmptyOutlineAddressGivesNoRows) {

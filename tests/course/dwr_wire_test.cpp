@@ -7,6 +7,7 @@
 
 #include "app/shell/listed_outline.h"
 #include "course/course_outline.h"
+#include "course/lesson_columns.h"
 #include "tests/course/fake_view.h"
 #include "tests/support/scripted_server.h"
 
@@ -59,7 +60,7 @@ TEST(DwrOnTheWire, BothCallsGoOutByteForByte) {
                                .platform_host = "127.0.0.1:" + std::to_string(server.port())};
   const OutlineOutcome outcome = app::show_course_outline(view, view, request);
   ASSERT_EQ(outcome.lessons, 1);
-  EXPECT_EQ(view.cell(0, 3), "http://v/1.flv");
+  EXPECT_EQ(view.cell(0, course::address_column(course::Quality::kFlvHd)), "http://v/1.flv");
 
   const std::string outline_body =
       "callCount=1&scriptSessionId=${scriptSessionId}190&httpSessionId=&c0-scriptName=PlanNewBean"

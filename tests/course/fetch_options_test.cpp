@@ -15,6 +15,7 @@
 #include "course/dwr_call.h"
 #include "course/fetch_lesson_videos.h"
 #include "course/fetch_options.h"
+#include "course/lesson_columns.h"
 #include "http/web_request.h"
 #include "tests/course/fake_view.h"
 #include "tests/support/scripted_server.h"
@@ -95,8 +96,8 @@ class FetchOptionsTest : public ::testing::Test {
     const auto rows = view_.rows();
     if (rows.empty()) return false;
     for (const auto& row : rows) {
-      for (int column = 3; column < 9; ++column) {
-        if (row.cells[static_cast<std::size_t>(column)].empty()) return false;
+      for (const course::Quality quality : course::kAllQualities) {
+        if (row.cells[course::address_column(quality)].empty()) return false;
       }
     }
     return true;
@@ -205,7 +206,8 @@ TEST_F(FetchOptionsTest, WithoutTheSessionThePaidCourseGivesNoAddresses) {
   options.cookies = &store;
   const OutlineOutcome outcome = resolve(platform, tools::kPaidCourseId, options);
   EXPECT_GT(outcome.lessons, 0);
-  for (const auto& row : view_.rows()) EXPECT_TRUE(row.cells[8].empty());
+  for (const auto& row : view_.rows())
+    EXPECT_TRUE(row.cells[course::address_column(course::Quality::kMp4Shd)].empty());
 }
 
 TEST_F(FetchOptionsTest, RetriesARequestThatFailedUntilTheServerAnswers) {
@@ -246,7 +248,7 @@ TEST_F(FetchOptionsTest, RetriesARequestThatFailedUntilTheServerAnswers) {
     ASSERT_FALSE(rows.empty());
     // Lesson 1 took the failures; the other lessons were each asked once.
     EXPECT_EQ(lesson_requests - (rows.size() - 1), c.lesson_requests);
-    EXPECT_EQ(!rows[0].cells[8].empty(), c.resolved);
+    EXPECT_EQ(!rows[0].cells[course::address_column(course::Quality::kMp4Shd)].empty(), c.resolved);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/shell/parse_workers.h"
+#include "course/lesson_columns.h"
 #include "tests/course/fake_view.h"
 #include "tests/course/gbk_literals.h"
 #include "tests/support/scripted_server.h"
@@ -126,9 +127,10 @@ void expect_course_b_shown(FakeView& view, bool only_final_hint = true) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(i);
     const std::string id = "2222222" + std::to_string(1001 + i);
-    EXPECT_EQ(rows[i].cells[1], "B" + std::to_string(i + 1));
-    EXPECT_EQ(rows[i].cells[2], id);
-    EXPECT_EQ(rows[i].cells[8], "http://v/2222222/" + id + ".mp4");
+    EXPECT_EQ(rows[i].cells[course::kNameColumn], "B" + std::to_string(i + 1));
+    EXPECT_EQ(rows[i].cells[course::kIdColumn], id);
+    EXPECT_EQ(rows[i].cells[course::address_column(course::Quality::kMp4Shd)],
+              "http://v/2222222/" + id + ".mp4");
   }
   EXPECT_EQ(view.status_text(0), kDone);
   const auto log = view.log();
@@ -157,12 +159,15 @@ TEST_F(ParseWorkersTest, OneParseFillsTheListAndFewerNamesLeaveEmptyCells) {
     SCOPED_TRACE(i);
     const auto& cells = rows[static_cast<std::size_t>(i)].cells;
     const std::string id = "1234567" + std::to_string(1001 + i);
-    EXPECT_EQ(cells[0], std::to_string(i + 1));
-    EXPECT_EQ(cells[1], i < 2 ? "L" + std::to_string(i + 1) : "");
-    EXPECT_EQ(cells[2], id);
-    EXPECT_EQ(cells[8], "http://v/1234567/" + id + ".mp4");
-    for (int column = 3; column < 8; ++column)
-      EXPECT_EQ(cells[static_cast<std::size_t>(column)], "");
+    EXPECT_EQ(cells[course::kNumberColumn], std::to_string(i + 1));
+    EXPECT_EQ(cells[course::kNameColumn], i < 2 ? "L" + std::to_string(i + 1) : "");
+    EXPECT_EQ(cells[course::kIdColumn], id);
+    EXPECT_EQ(cells[course::address_column(course::Quality::kMp4Shd)],
+              "http://v/1234567/" + id + ".mp4");
+    for (const course::Quality quality : course::kAllQualities) {
+      if (quality != course::Quality::kMp4Shd)
+        EXPECT_EQ(cells[course::address_column(quality)], "");
+    }
   }
   const auto log = view_.log();
   ASSERT_FALSE(log.empty());

@@ -8,6 +8,8 @@
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QThread>
+#include <filesystem>
+#include <utility>
 
 #include "app/qt/qt_text.h"
 #include "text/codepage.h"
@@ -22,10 +24,22 @@ QString qt(const text::Text& gbk_text) { return app::to_qstring(gbk_text); }
 
 RunningShell::RunningShell(tools::DemoPlatformOptions options)
     : platform_(std::make_unique<tools::DemoPlatform>(std::move(options))) {
+  EXPECT_TRUE(sign_in_folder_.isValid());
+  app::SignInPlaces places;
+  places.vault_folder = std::filesystem::path(sign_in_folder_.path().toStdString()) / "Torvane";
+  start(std::move(places));
+}
+
+RunningShell::RunningShell(tools::DemoPlatformOptions options, app::SignInPlaces places)
+    : platform_(std::make_unique<tools::DemoPlatform>(std::move(options))) {
+  start(std::move(places));
+}
+
+void RunningShell::start(app::SignInPlaces places) {
   EXPECT_TRUE(platform_->listening()) << platform_->error();
   course::BuildSettings settings{platform_->announcement_url(), platform_->platform_host()};
   shell_ = std::make_unique<app::AppShell>(
-      app::ShellState{software_info, course_id, check_all_next}, settings);
+      app::ShellState{software_info, course_id, check_all_next}, settings, std::move(places));
   shell_->start();
   EXPECT_TRUE(wait_until([this] { return window().address_box()->isEnabled(); }))
       << "the start-up check did not unlock the address box";

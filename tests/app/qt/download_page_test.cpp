@@ -57,7 +57,7 @@ QStringList utf8_list(std::initializer_list<const char*> texts) {
 
 TEST_F(DownloadPageTest, PageComesSecondAndTheResultListsPageStaysSelected) {
   ASSERT_NE(tabs(), nullptr);
-  ASSERT_EQ(tabs()->count(), 2);
+  ASSERT_GE(tabs()->count(), 2);
   EXPECT_EQ(tabs()->tabText(0), utf8("批量解析"));
   EXPECT_EQ(tabs()->tabText(1), utf8("下载"));
   EXPECT_EQ(tabs()->currentIndex(), 0);

@@ -59,9 +59,10 @@ int main(int argc, char** argv) {
   const QString page = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
   const QString folder = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
   torvane::course::BuildSettings settings{argv[1], argv[2]};
+  // No sign-in kept and no Firefox profile read: the user's own stay untouched.
   torvane::app::run_program(
       argc, argv, {software_info, course_id, check_all_next}, settings,
-      [page, folder](torvane::app::AppShell& shell) {
+      torvane::app::SignInPlaces{}, [page, folder](torvane::app::AppShell& shell) {
         auto* timer = new QTimer(&shell.window());
         QObject::connect(timer, &QTimer::timeout, &shell.window(), [&shell, page, folder, timer] {
           torvane::app::MainWindow& window = shell.window();

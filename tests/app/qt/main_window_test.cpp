@@ -62,7 +62,7 @@ TEST_F(MainWindowTest, ControlsStandWhereTheyBelongWithTheirStartingText) {
     EXPECT_EQ(shown, utf8(control.text));
   }
   auto* tabs = window.findChild<QTabWidget*>(utf8("选择夹1"));
-  ASSERT_EQ(tabs->count(), 2);  // the download page comes second
+  ASSERT_EQ(tabs->count(), 3);  // the download page comes second, the account page third
   EXPECT_EQ(tabs->tabText(0), utf8("批量解析"));
   EXPECT_TRUE(window.findChild<QPushButton*>(utf8("按钮_解析"))->isEnabled());
 }

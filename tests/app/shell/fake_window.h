@@ -35,7 +35,12 @@ class FakeWindow final : public course::MainView,
   };
 
   // MainView
-  void run_in_window(const std::function<void()>& update) override { update(); }
+  // One update at a time, as on a window's thread: a worker's update and the test's own
+  // commands never overlap. Recursive, as a window's thread runs its own calls at once.
+  void run_in_window(const std::function<void()>& update) override {
+    const std::lock_guard lock(window_mutex_);
+    update();
+  }
   void post_to_window(std::function<void()> update) override {
     const std::lock_guard lock(posted_mutex_);
     posted_.push_back(std::move(update));
@@ -109,6 +114,7 @@ class FakeWindow final : public course::MainView,
       const std::lock_guard lock(posted_mutex_);
       taken.swap(posted_);
     }
+    const std::lock_guard lock(window_mutex_);
     for (auto& update : taken) update();
   }
   // Pumps until `done` holds, or 20 s pass.
@@ -143,6 +149,7 @@ class FakeWindow final : public course::MainView,
   int current_row_ = -1;
   std::map<int, Text> status_;
   std::vector<PageRow> page_;
+  std::recursive_mutex window_mutex_;
   std::mutex posted_mutex_;
   std::deque<std::function<void()>> posted_;
 };

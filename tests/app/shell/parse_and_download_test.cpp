@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/shell/program_shell.h"
+#include "course/lesson_columns.h"
 #include "tests/app/shell/fake_window.h"
 #include "tools/demo_courses.h"
 #include "tools/demo_platform.h"
@@ -61,6 +62,11 @@ class ParseAndDownloadTest : public ::testing::Test {
     shell_->downloads().wait_idle();
     window_.pump();
   }
+  // Checks every row as soon as the lessons are listed, while their answers are on the way.
+  void check_all_while_asking() {
+    ASSERT_TRUE(window_.pump_until([&] { return window_.row_count() > 0; }));
+    for (int row = 0; row < window_.row_count(); ++row) window_.set_check_state(row, 1);
+  }
   std::vector<std::string> video_requests() {
     const std::lock_guard lock(log_mutex_);
     std::vector<std::string> lines;
@@ -82,7 +88,7 @@ class ParseAndDownloadTest : public ::testing::Test {
 };
 
 TEST_F(ParseAndDownloadTest, RowsChosenWhileTheNextCourseIsAskedForStayWithTheirOwnCourse) {
-  start(std::chrono::milliseconds(150));
+  start(std::chrono::milliseconds(80));
   parse(tools::kDemoCourseId);
   wait_for_everything();
   ASSERT_GT(window_.row_count(), 0);
@@ -116,6 +122,77 @@ TEST_F(ParseAndDownloadTest, AVideoIsFetchedWithItsCoursePageAsTheReferer) {
   ASSERT_EQ(videos.size(), 1u);
   EXPECT_NE(videos[0].find(" referer=" + page_of(tools::kDemoCourseId)), std::string::npos)
       << videos[0];
+}
+
+TEST_F(ParseAndDownloadTest, RowsChosenBeforeTheirAnswersCameWaitForThemAndDownload) {
+  start(std::chrono::milliseconds(60));
+  parse(tools::kMissingFieldsCourseId);  // its third lesson has no address at all
+  check_all_while_asking();
+  const int rows = window_.row_count();
+  shell_->downloads().download_selected();
+  wait_for_everything();
+
+  ASSERT_EQ(static_cast<int>(window_.page().size()), rows);
+  for (int row = 0; row < rows; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(window_.page()[static_cast<std::size_t>(row)].state,
+              row == 2 ? "失败：这一课没有可下载的视频地址" : "已完成");
+  }
+  // The run's summary is the last word on the status line.
+  EXPECT_EQ(window_.hint(), "软件提示：下载结束 保存" + std::to_string(rows - 1) + " 跳过0 失败1");
+}
+
+TEST_F(ParseAndDownloadTest, RowsStillWaitingFailWhenAnotherCourseTakesTheList) {
+  start(std::chrono::milliseconds(150));
+  parse(tools::kDemoCourseId);
+  check_all_while_asking();
+  shell_->downloads().download_selected();
+  parse(kOtherCourseId);
+  wait_for_everything();
+
+  ASSERT_FALSE(window_.page().empty());
+  int replaced = 0;
+  for (const FakeWindow::PageRow& row : window_.page()) {
+    if (row.state == "已完成") continue;
+    EXPECT_EQ(row.state, "失败：解析被新的课程打断，没有等到这一课的视频地址");
+    ++replaced;
+  }
+  EXPECT_GT(replaced, 0);
+}
+
+TEST_F(ParseAndDownloadTest, StopEndsRowsThatWaitForTheirAnswers) {
+  start(std::chrono::milliseconds(150));
+  parse(tools::kDemoCourseId);
+  check_all_while_asking();
+  shell_->downloads().download_selected();
+  shell_->downloads().stop();
+  shell_->downloads().wait_idle();  // returns without waiting for the parse
+  window_.pump();
+  for (const FakeWindow::PageRow& row : window_.page()) {
+    EXPECT_TRUE(row.state == "已停止" || row.state == "已完成") << row.state;
+  }
+  wait_for_everything();
+}
+
+TEST_F(ParseAndDownloadTest, AParseEndingDuringADownloadRunLeavesTheRunsLineAlone) {
+  // 200 lessons: the parse goes on long after the first lesson's download has ended.
+  start(std::chrono::milliseconds(5));
+  parse(tools::kBenchCourseId);
+  ASSERT_TRUE(window_.pump_until(
+      [&] { return !window_.cell(0, course::address_column(course::Quality::kMp4Shd)).empty(); }));
+  window_.set_current_row(0);
+  shell_->downloads().download_selected();
+  shell_->downloads().wait_idle();
+  window_.pump();
+  EXPECT_EQ(window_.hint(), "软件提示：下载结束 保存1 跳过0 失败0");
+  shell_->parse_workers().wait_idle();
+  window_.pump();
+  EXPECT_EQ(window_.hint(), "软件提示：下载结束 保存1 跳过0 失败0");
+
+  // A parse asked for after the run has the line again.
+  parse(tools::kDemoCourseId);
+  wait_for_everything();
+  EXPECT_EQ(window_.hint().rfind("软件提示：下载结束", 0), std::string::npos) << window_.hint();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "app/shell/parse_workers.h"
 #include "app/shell/window_downloads.h"
+#include "course/lesson_columns.h"
 #include "http/cookie_vault.h"
 #include "tests/app/shell/fake_window.h"
 #include "tests/support/firefox_cookie_db.h"
@@ -281,7 +282,8 @@ class PaidCourseTest : public SignInTest {
 
   void parse_paid_course() {
     if (!workers_) {
-      workers_ = std::make_unique<ParseWorkers>(window_, window_, info_, settings_, sign_in_.get());
+      workers_ = std::make_unique<ParseWorkers>(window_, window_, info_, settings_,
+                                                ShellLinks{sign_in_.get()});
     }
     course_id_ = *workers_->parse_command("http://" + platform_->platform_host() + "/courses/" +
                                           std::string(tools::kPaidCourseId));
@@ -290,8 +292,8 @@ class PaidCourseTest : public SignInTest {
   }
   void download_row(int row) {
     if (!downloads_) {
-      downloads_ = std::make_unique<WindowDownloads>(
-          window_, window_, window_, workers_->listed_course(), settings_, sign_in_.get());
+      downloads_ = std::make_unique<WindowDownloads>(window_, window_, window_, workers_->lessons(),
+                                                     settings_, ShellLinks{sign_in_.get()});
     }
     window_.set_current_row(row);
     downloads_->download_selected();
@@ -302,7 +304,9 @@ class PaidCourseTest : public SignInTest {
     int count = 0;
     for (int row = 0; row < window_.row_count(); ++row) {
       bool all = true;
-      for (int column = 3; column < 9; ++column) all = all && !window_.cell(row, column).empty();
+      for (const course::Quality quality : course::kAllQualities) {
+        all = all && !window_.cell(row, course::address_column(quality)).empty();
+      }
       count += all;
     }
     return count;

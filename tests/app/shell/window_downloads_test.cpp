@@ -13,10 +13,12 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "app/shell/listed_outline.h"
+#include "course/lesson_columns.h"
 #include "download/file_lock.h"
 #include "tests/app/shell/fake_window.h"
 #include "text/codepage.h"
@@ -62,10 +64,12 @@ class WindowDownloadsTest : public ::testing::Test {
     course_id_ = Text(tools::kDemoCourseId);
     const course::OutlineRequest request{course_id_, platform_->outline_url(),
                                          platform_->platform_host()};
-    ASSERT_GT(show_course_outline(window_, window_, request).lessons, 3);
-    listed_ = ListedCourse{course_id_, ""};
+    OutlineRun run;
+    run.table = &lessons_;
+    run.course = ListedCourse{course_id_, ""};
+    ASSERT_GT(show_course_outline(window_, window_, request, run).lessons, 3);
     downloads_ = std::make_unique<WindowDownloads>(
-        window_, window_, window_, listed_,
+        window_, window_, window_, lessons_,
         course::BuildSettings{platform_->announcement_url(), platform_->platform_host()});
     download::DownloadSettings settings;
     settings.retries = 1;
@@ -79,6 +83,14 @@ class WindowDownloadsTest : public ::testing::Test {
     downloads_->download_selected();
     downloads_->wait_idle();
     window_.pump();
+  }
+
+  // A lesson whose answer lacked the address of `quality`.
+  void empty_address(int row, course::Quality quality) {
+    window_.set_cell(row, course::address_column(quality), {});
+    course::Lesson lesson = lessons_.lesson(static_cast<std::size_t>(row));
+    lesson.videos.address(quality).clear();
+    lessons_.answer(static_cast<std::size_t>(row), lesson);
   }
 
   const tools::DemoLesson& lesson(int row) const {
@@ -131,7 +143,7 @@ class WindowDownloadsTest : public ::testing::Test {
   tools::DemoCourse course_ = *tools::DemoCourse::find(tools::kDemoCourseId);
   FakeWindow window_;
   Text course_id_;
-  ListedCourse listed_;
+  LessonTable lessons_;
   std::unique_ptr<tools::DemoPlatform> platform_;
   std::unique_ptr<WindowDownloads> downloads_;
   std::mutex log_mutex_;
@@ -178,22 +190,22 @@ TEST_F(WindowDownloadsTest, TheChosenQualityOrTheNextTheLessonHasIsFetched) {
   start();
   struct Case {
     int choice;
-    std::vector<int> emptied_columns;  // of the result list, before the command
-    const char* quality;               // the page's 清晰度
-    const char* kind;                  // the file fetched
+    std::vector<course::Quality> missing;  // from the lesson's answer
+    const char* quality;                   // the page's 清晰度
+    const char* kind;                      // the file fetched
     const char* extension;
   };
   const Case cases[] = {
       {0, {}, "flv标清", "flv-hd", "flv"},
       {4, {}, "mp4高清", "mp4-sd", "mp4"},
-      {2, {5}, "mp4超清", "mp4-shd", "mp4"},  // flv超清 missing: the best there is
-      {5, {8, 7}, "mp4标清", "mp4-hd", "mp4"},
+      {2, {course::Quality::kFlvShd}, "mp4超清", "mp4-shd", "mp4"},  // the best there is
+      {5, {course::Quality::kMp4Shd, course::Quality::kMp4Sd}, "mp4标清", "mp4-hd", "mp4"},
       {99, {}, "mp4超清", "mp4-shd", "mp4"},  // no such choice: the default
   };
   int row = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quality);
-    for (const int column : c.emptied_columns) window_.set_cell(row, column, {});
+    for (const course::Quality quality : c.missing) empty_address(row, quality);
     window_.quality = c.choice;
     window_.set_current_row(row);  // nothing checked: the current row
     const std::size_t before = window_.page().size();
@@ -211,7 +223,7 @@ TEST_F(WindowDownloadsTest, TheChosenQualityOrTheNextTheLessonHasIsFetched) {
 TEST_F(WindowDownloadsTest, RowsThatCannotBeSavedFailWithTheirReason) {
   start();
   // Row 0 has no address at all; row 1's course folder is a file.
-  for (int column = 3; column <= 8; ++column) window_.set_cell(0, column, {});
+  for (const course::Quality quality : course::kAllQualities) empty_address(0, quality);
   window_.set_check_state(0, 1);
   window_.set_check_state(1, 1);
   std::ofstream(folder_ / std::string(tools::kDemoCourseId)) << "in the way";
@@ -333,6 +345,32 @@ TEST_F(WindowDownloadsTest, NoRowOrNoFolderStartsNothing) {
   EXPECT_TRUE(window_.page().empty());
   EXPECT_EQ(window_.hint(), "软件提示：请先在“下载”页选择保存文件夹");
   EXPECT_TRUE(video_requests().empty());
+}
+
+}  // namespace
+}  // namespace torvane::app
+
+namespace torvane::app {
+namespace {
+
+TEST_F(WindowDownloadsTest, WithoutAThreadTheRowsFailAndTheNextCommandStillRuns) {
+  start();
+  downloads_->set_thread_starter([](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  window_.set_current_row(0);
+  downloads_->download_selected();
+  downloads_->wait_idle();  // returns: nothing is left running
+  window_.pump();
+  ASSERT_EQ(window_.page().size(), 1u);
+  EXPECT_EQ(window_.page()[0].state, "失败：无法启动下载线程");
+
+  // Threads are to be had again: the same row downloads.
+  downloads_->set_thread_starter(
+      [](std::function<void()> body) { return std::thread(std::move(body)); });
+  download_and_wait();
+  ASSERT_EQ(window_.page().size(), 2u);
+  EXPECT_EQ(window_.page()[1].state, "已完成");
 }
 
 }  // namespace
