@@ -165,8 +165,9 @@ TEST_F(ParseWorkersTest, OneParseFillsTheListAndFewerNamesLeaveEmptyCells) {
     EXPECT_EQ(cells[course::address_column(course::Quality::kMp4Shd)],
               "http://v/1234567/" + id + ".mp4");
     for (const course::Quality quality : course::kAllQualities) {
-      if (quality != course::Quality::kMp4Shd)
+      if (quality != course::Quality::kMp4Shd) {
         EXPECT_EQ(cells[course::address_column(quality)], "");
+      }
     }
   }
   const auto log = view_.log();
