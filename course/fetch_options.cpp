@@ -93,14 +93,13 @@ CallResult send_platform_call(std::string_view url, std::string_view body,
                                 .proxy_password = proxy.password,
                                 .timeout_seconds = options.timeout_seconds,
                                 .body_limit = options.body_limit};
+  // The jar is taken from the store for each try, so a try sends what earlier answers set.
+  Text jar;
+  if (options.cookies != nullptr) request.cookie_jar = &jar;
   CallResult result;
   for (;;) {
     ++result.attempts;
-    Text jar;
-    if (options.cookies != nullptr) {
-      jar = options.cookies->jar_for(url);
-      request.cookie_jar = &jar;
-    }
+    if (options.cookies != nullptr) jar = options.cookies->jar_for(url);
     http::WebResponse response = http::web_request(request);
     if (options.cookies != nullptr) options.cookies->absorb(url, response.new_cookies);
     result.answer = std::move(response.text);
