@@ -48,7 +48,7 @@ constexpr int kLessonsToReachTheHost = 3;
 void explain_no_lessons(std::ostream& err, const course::OutlineRequest& request,
                         const course::OutlineOutcome& outcome) {
   err << "torvane-cli: no lessons: ";
-  if (!course::is_success_status(outcome.status_text)) {
+  if (!outcome.outline_outcome.succeeded()) {
     err << "the course-outline request to " << terminal_text(request.outline_address)
         << " failed: " << terminal_text(outcome.status_text);
   } else {
@@ -58,11 +58,11 @@ void explain_no_lessons(std::ostream& err, const course::OutlineRequest& request
 }
 
 void explain_no_outline_address(std::ostream& err, std::string_view announcement_url,
-                                std::string_view announcement_status) {
+                                const course::RequestStatus& announcement) {
   err << "torvane-cli: no lessons: the announcement page " << terminal_text(announcement_url);
-  if (!course::is_success_status(announcement_status)) {
+  if (!announcement.outcome.succeeded()) {
     err << " could not be read";
-    if (!announcement_status.empty()) err << " (" << terminal_text(announcement_status) << ')';
+    if (!announcement.text.empty()) err << " (" << terminal_text(announcement.text) << ')';
   } else {
     err << " gave no course-outline address";
   }
@@ -72,12 +72,13 @@ void explain_no_outline_address(std::ostream& err, std::string_view announcement
 // Says how many lesson requests failed and why, each distinct message once with its count.
 // Returns true when every one of them failed.
 bool report_failed_lessons(std::ostream& err, const course::OutlineRequest& request,
-                           const std::vector<text::Text>& status_texts) {
+                           const course::OutlineOutcome& outcome) {
   std::vector<std::pair<text::Text, int>> reasons;
   int failed = 0;
-  for (const text::Text& status : status_texts) {
-    if (course::is_success_status(status)) continue;
+  for (std::size_t lesson = 0; lesson < outcome.lesson_outcomes.size(); ++lesson) {
+    if (outcome.lesson_outcomes[lesson].succeeded()) continue;
     ++failed;
+    const text::Text& status = outcome.lesson_status_texts[lesson];
     auto reason = reasons.begin();
     while (reason != reasons.end() && reason->first != status) ++reason;
     if (reason == reasons.end()) {
@@ -87,7 +88,7 @@ bool report_failed_lessons(std::ostream& err, const course::OutlineRequest& requ
     }
   }
   if (failed == 0) return false;
-  const int total = static_cast<int>(status_texts.size());
+  const int total = static_cast<int>(outcome.lesson_outcomes.size());
   err << "torvane-cli: " << failed << " of " << total << " lesson requests to "
       << terminal_text(request.platform_host) << " failed: ";
   for (std::size_t i = 0; i < reasons.size(); ++i) {
@@ -270,10 +271,10 @@ int resolve_course(Run& run, const std::string& page_address, const text::Text& 
       write_json(run.out, course);
     }
   }
-  const bool all_failed = report_failed_lessons(err, request, outcome.lesson_status_texts);
+  const bool all_failed = report_failed_lessons(err, request, outcome);
   if (outcome.host_unreachable) {
     explain_unreachable_host(err, request, run.fetch,
-                             static_cast<int>(outcome.lesson_status_texts.size()), outcome.lessons);
+                             static_cast<int>(outcome.lesson_outcomes.size()), outcome.lessons);
   }
   if (all_failed) return kExitLessonRequestsFailed;
   if (!any_address) {
@@ -282,8 +283,8 @@ int resolve_course(Run& run, const std::string& page_address, const text::Text& 
   }
   // A lesson whose request failed has no file: a download that leaves it out is incomplete.
   const bool some_failed =
-      std::any_of(outcome.lesson_status_texts.begin(), outcome.lesson_status_texts.end(),
-                  [](const text::Text& status) { return !course::is_success_status(status); });
+      std::any_of(outcome.lesson_outcomes.begin(), outcome.lesson_outcomes.end(),
+                  [](const http::RequestOutcome& lesson) { return !lesson.succeeded(); });
   if (options.download && some_failed) return kExitDownloadsFailed;
   return download_code;
 }
@@ -420,7 +421,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
   // The announcement goes out the way the platform requests do: same proxy, same time-out.
   StartupTerminal view(err);
-  text::Text announcement_status;
+  course::RequestStatus announcement_status;
   course::startup_check(view, run.info, options.settings.announcement_url, &announcement_status,
                         course::kAnnouncementFetchBound, run.fetch);
   if (view.ended_with()) {

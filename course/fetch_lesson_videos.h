@@ -10,11 +10,11 @@
 namespace torvane::course {
 
 // Asks the platform for one lesson's addresses. A failed request gives six empty addresses.
-// `status_text`, when given, receives the request's status text or numbered failure message.
+// `status`, when given, receives how the request ended.
 [[nodiscard]] VideoAddresses fetch_lesson_videos(std::string_view lesson_id,
                                                  std::string_view course_id,
                                                  std::string_view platform_host,
-                                                 Text* status_text = nullptr,
+                                                 RequestStatus* status = nullptr,
                                                  const FetchOptions& options = {});
 
 }  // namespace torvane::course

@@ -5,6 +5,7 @@
 #include <random>
 #include <thread>
 
+#include "http/outcome_kinds.h"
 #include "http/web_request.h"
 
 namespace torvane::course {
@@ -81,59 +82,32 @@ ProxyRoute proxy_route(const ProxySettings& proxy, std::string_view url) {
   return route;
 }
 
-bool is_unreachable(const http::RequestOutcome& outcome) {
-  // The request engine's "send failed" comes when no connection could be made for the
-  // request; once one is made, a failure is a silence or a broken read (712, 713).
-  return outcome.failure == http::RequestFailure::kSendFailed;
-}
-
-bool is_unreachable_status(std::string_view status_text) {
-  return is_unreachable(http::outcome_of_status_text(status_text));
-}
-
-bool is_retryable(const http::RequestOutcome& outcome) {
-  switch (outcome.failure) {
-    case http::RequestFailure::kSendFailed:
-    case http::RequestFailure::kNoResponse:
-    case http::RequestFailure::kReadFailed:
-      return true;
-    case http::RequestFailure::kNone:
-      return outcome.status_code == 429 ||
-             (outcome.status_code >= 500 && outcome.status_code <= 599);
-    default:
-      return false;
-  }
-}
-
-bool is_retryable_status(std::string_view status_text) {
-  return is_retryable(http::outcome_of_status_text(status_text));
-}
-
 CallResult send_platform_call(std::string_view url, std::string_view body,
                               const FetchOptions& options) {
   const ProxyRoute proxy = proxy_route(options.proxy, url);
+  http::ExchangeRequest request{.url = url,
+                                .method = http::kPost,
+                                .body = body,
+                                .proxy = proxy.address,
+                                .proxy_user = proxy.user,
+                                .proxy_password = proxy.password,
+                                .timeout_seconds = options.timeout_seconds,
+                                .body_limit = options.body_limit};
+  // The jar is taken from the store for each try, so a try sends what earlier answers set.
+  Text jar;
+  if (options.cookies != nullptr) request.cookie_jar = &jar;
   CallResult result;
   for (;;) {
     ++result.attempts;
-    result.status_text.clear();
-    result.outcome = {};
+    if (options.cookies != nullptr) jar = options.cookies->jar_for(url);
+    http::WebResponse response = http::web_request(request);
+    if (options.cookies != nullptr) options.cookies->absorb(url, response.new_cookies);
+    result.answer = std::move(response.text);
+    result.status_text = std::move(response.status_text);
+    result.outcome = response.outcome;
     // An answer that ran into the body limit would run into it again on every try.
-    bool hit_limit = false;
-    if (options.cookies == nullptr) {
-      result.answer =
-          http::web_request(url, http::kPost, body, nullptr, nullptr, {}, nullptr, false, {}, {},
-                            proxy.address, proxy.user, proxy.password, options.timeout_seconds,
-                            nullptr, &result.status_text, nullptr, &hit_limit, &result.outcome);
-    } else {
-      Text jar = options.cookies->jar_for(url);
-      Text set_now;
-      result.answer =
-          http::web_request(url, http::kPost, body, &jar, &set_now, {}, nullptr, false, {}, {},
-                            proxy.address, proxy.user, proxy.password, options.timeout_seconds,
-                            nullptr, &result.status_text, nullptr, &hit_limit, &result.outcome);
-      options.cookies->absorb(url, set_now);
-    }
-    if (hit_limit || result.attempts > options.retries || !is_retryable(result.outcome)) {
+    if (response.hit_limit || result.attempts > options.retries ||
+        !http::worth_retrying(http::outcome_kind(result.outcome))) {
       return result;
     }
     // The answer of a failed try is let go before the next one, not held while it runs.

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "http/cookie_store.h"
 #include "http/request_failure.h"
+#include "http/web_exchange.h"
 #include "text/text_types.h"
 
 namespace torvane::course {
@@ -46,9 +48,17 @@ struct FetchOptions {
   // course) have each failed without reaching the host, the other lessons are not asked for.
   // 0: every lesson is asked for, whatever became of the ones before.
   int stop_after_unreachable = 0;
+  // An answer longer than this is cut off there, and is not tried again.
+  std::size_t body_limit = http::kMaxResponseBytes;
 };
 
 inline constexpr int kMaxJobs = 16;
+
+// How a request ended: its status text for people, its outcome for decisions.
+struct RequestStatus {
+  Text text;  // status code and reason, or the request engine's numbered message
+  http::RequestOutcome outcome;
+};
 
 // What one platform call gave.
 struct CallResult {
@@ -67,18 +77,9 @@ struct ProxyRoute {
 };
 ProxyRoute proxy_route(const ProxySettings& proxy, std::string_view url);
 
-// Whether a call's outcome says that the request never reached the server: the connection
-// could not be made (refused, no route, a name that does not resolve).
-bool is_unreachable(const http::RequestOutcome& outcome);
-bool is_unreachable_status(std::string_view status_text);
-
-// Whether a call's outcome is worth another attempt: a send, receive or read failure, a
-// server error (5xx) or "too many requests" (429).
-bool is_retryable(const http::RequestOutcome& outcome);
-bool is_retryable_status(std::string_view status_text);
-
-// One POST of `body` to `url` with the options' jar, proxy, time-out and retries. An answer
-// that went on past the request engine's body limit is final, however many retries are left.
+// One POST of `body` to `url` with the options' jar, proxy, time-out and retries; another
+// attempt follows an outcome worth retrying (http/outcome_kinds.h). An answer that went on past
+// the options' body limit is final, however many retries are left.
 CallResult send_platform_call(std::string_view url, std::string_view body,
                               const FetchOptions& options);
 

@@ -39,7 +39,7 @@ Text stored_message(std::string_view base64) {
 }  // namespace
 
 void startup_check(MainView& view, SoftwareInfo& info, std::string_view announcement_url,
-                   Text* announcement_status, std::chrono::milliseconds fetch_bound,
+                   RequestStatus* announcement_status, std::chrono::milliseconds fetch_bound,
                    const FetchOptions& route) {
   view.set_status_text(1, Text(kChecking));
   view.set_address_box_enabled(false);

@@ -18,6 +18,7 @@
 #include "download/part_meta.h"
 #include "download/run_downloads.h"
 #include "download/transfer_rules.h"
+#include "http/outcome_kinds.h"
 #include "http/web_exchange.h"
 #include "text/codepage.h"
 #include "text/gbk_text.h"
@@ -55,13 +56,6 @@ std::string ascii_address(std::string_view utf8) {
     }
   }
   return out;
-}
-
-// A failure before any answer: worth another try when the network may be to blame.
-bool is_transient(http::RequestFailure failure) {
-  using http::RequestFailure;
-  return failure == RequestFailure::kNoConnection || failure == RequestFailure::kSendFailed ||
-         failure == RequestFailure::kNoResponse || failure == RequestFailure::kReadFailed;
 }
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
@@ -309,12 +303,12 @@ Transfer::Step Transfer::attempt() {
     hop.emplace(context_.api);
     if (const http::RequestFailure failure = hop->open(request);
         failure != http::RequestFailure::kNone) {
-      if (failure == http::RequestFailure::kCancelled || stopping()) {
-        return done(TaskResult::kStopped);
-      }
+      const http::OutcomeKind kind = http::outcome_kind({.failure = failure});
+      if (kind == http::OutcomeKind::kCancelled || stopping()) return done(TaskResult::kStopped);
       std::string reason =
           "the request failed (" + text::gbk_to_utf8(http::failure_message(failure)) + ")";
-      if (is_transient(failure)) return retry(std::move(reason));
+      // A failure before any answer is worth another try when the network may be to blame.
+      if (http::worth_retrying(kind)) return retry(std::move(reason));
       return failed(std::move(reason));
     }
     status = hop->status_code();

@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "http/outcome_kinds.h"
+
 namespace torvane::download {
 namespace {
 
@@ -129,12 +131,12 @@ std::optional<ContentRange> parse_content_range(std::string_view value) {
 }
 
 StatusStep step_for_status(int status_code) {
+  // What the body itself is; the rest is the outcome table's.
   if (status_code == 200 || status_code == 206) return StatusStep::kBody;
   if (status_code == 416) return StatusStep::kSatisfied;
-  if (status_code == 403 || status_code == 410) return StatusStep::kRenew;
-  if (status_code == 408 || status_code == 429 || (status_code >= 500 && status_code <= 599)) {
-    return StatusStep::kRetry;
-  }
+  const http::OutcomeKind kind = http::outcome_kind({.status_code = status_code});
+  if (kind == http::OutcomeKind::kExpired) return StatusStep::kRenew;
+  if (http::worth_retrying(kind)) return StatusStep::kRetry;
   return StatusStep::kFinal;
 }
 

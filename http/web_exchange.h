@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -15,6 +16,10 @@
 namespace torvane::http {
 
 enum Method : int { kGet = 0, kPost = 1, kHead = 2, kPut = 3 };
+
+// A response body is read up to this size by default; past it reading stops as after a read
+// failure.
+inline constexpr std::size_t kMaxResponseBytes = std::size_t{256} << 20;
 
 // What one exchange sends and how. Texts are GBK and end at their first zero byte.
 struct ExchangeRequest {
@@ -36,6 +41,11 @@ struct ExchangeRequest {
   // When given and it turns true (from any thread), the exchange ends soon at whatever it
   // waits on: `open` gives `kCancelled`, the body calls give nothing. Must outlive the exchange.
   const std::atomic<bool>* cancel = nullptr;
+
+  // How `web_request` reads the body; an exchange read piece by piece leaves them aside.
+  // Past `body_limit` bytes reading stops as after a read failure, and the text is held to it.
+  std::size_t body_limit = kMaxResponseBytes;
+  bool keep_bytes = false;  // the body's bytes as received, besides its text
 };
 
 // One request and its response over an HTTP service: `open` sends the request and waits for

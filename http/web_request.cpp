@@ -49,7 +49,7 @@ std::optional<Text> declared_charset(const ResponseBody& received) {
 // results need. `decoding` is the decoding begun while the body arrived, if any. The
 // initialisation taken for the decoding ends here, before the common exit.
 Text response_text(ResponseBody& received, Bytes* response_bytes,
-                   std::optional<BodyDecoder>& decoding) {
+                   std::optional<BodyDecoder>& decoding, std::size_t limit) {
   const runtime::ComInit com;  // held once more around the decoding
   Text response;
   if (decoding) {
@@ -62,7 +62,7 @@ Text response_text(ResponseBody& received, Bytes* response_bytes,
   if (response_bytes != nullptr) {
     Bytes bytes = received.take_bytes();
     if (charset) {
-      BodyDecoder decoder(*charset, kMaxResponseBytes);
+      BodyDecoder decoder(*charset, limit);
       decoder.reserve(bytes.size());
       decoder.add(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
       response = decoder.finish();
@@ -71,7 +71,7 @@ Text response_text(ResponseBody& received, Bytes* response_bytes,
     }
     *response_bytes = std::move(bytes);
   } else if (charset) {
-    BodyDecoder decoder(*charset, kMaxResponseBytes);
+    BodyDecoder decoder(*charset, limit);
     decoder.reserve(received.size());
     received.drain([&decoder](std::string_view block) { decoder.add(block); });
     response = decoder.finish();
@@ -93,25 +93,26 @@ struct BodyRead {
 // declared character set is decoded as it arrives, once its start is in: each filled block is
 // decoded and let go, so a body whose text grows as it decodes (Latin-1 into GBK) is never
 // held whole beside its text.
-BodyRead read_body(WebExchange& exchange, ResponseBody& received, bool keep_bytes,
+BodyRead read_body(WebExchange& exchange, ResponseBody& received, const ExchangeRequest& request,
                    std::optional<BodyDecoder>& decoding) {
+  const std::size_t limit = request.body_limit;
   received.expect(exchange.expected_body_size());
-  bool charset_looked_for = keep_bytes;
+  bool charset_looked_for = request.keep_bytes;
   for (;;) {
     const std::optional<std::uint32_t> available = exchange.wait_for_body();
     if (!available) return {.failed = true};
     if (*available < 1) return {};
     const std::size_t total = received.size();
-    if (total >= kMaxResponseBytes) return {.failed = true, .hit_limit = true};
-    const std::optional<std::uint32_t> read = exchange.read_body(
-        received.room(std::min<std::size_t>(*available, kMaxResponseBytes - total)));
+    if (total >= limit) return {.failed = true, .hit_limit = true};
+    const std::optional<std::uint32_t> read =
+        exchange.read_body(received.room(std::min<std::size_t>(*available, limit - total)));
     received.commit(read.value_or(0));
     if (!read) return {.failed = true};
     if (*read == 0) return {};
     if (!charset_looked_for && received.size() >= kCharsetSearchBytes) {
       charset_looked_for = true;
       const std::optional<Text> charset = declared_charset(received);
-      if (charset) decoding.emplace(*charset, kMaxResponseBytes);
+      if (charset) decoding.emplace(*charset, limit);
     }
     if (decoding) {
       received.drain_filled([&decoding](std::string_view block) { decoding->add(block); });
@@ -119,53 +120,52 @@ BodyRead read_body(WebExchange& exchange, ResponseBody& received, bool keep_byte
   }
 }
 
-// The request itself, over one exchange.
-Text run_request(WinHttpApi& api, const ExchangeRequest& request, Text* cookie_jar,
-                 Text* new_cookies, Text* response_headers, Text* location, Text* status_text,
-                 Bytes* response_bytes, bool* hit_limit, RequestOutcome* outcome) {
+// The request itself, over one exchange. The Set-Cookie pairs are appended to `cookies`, which
+// becomes the response's `new_cookies`.
+WebResponse run_request(WinHttpApi& api, const ExchangeRequest& request, Text cookies) {
   // The thread's COM-style initialisation is held for the whole call.
   const runtime::ComInit com;
-  if (hit_limit != nullptr) *hit_limit = false;
-  if (outcome != nullptr) *outcome = {};
+  WebResponse response;
+  response.new_cookies = std::move(cookies);
+  if (request.cookie_jar != nullptr) response.cookie_jar = *request.cookie_jar;
   WebExchange exchange(api);
   const auto set_failure = [&](RequestFailure failure) {
-    if (status_text != nullptr) *status_text = Text(failure_message(failure));
-    if (outcome != nullptr) outcome->failure = failure;
+    response.status_text = Text(failure_message(failure));
+    response.outcome.failure = failure;
   };
   // The common exit closes the handles and lets the window process its events.
-  const auto finish = [&](Text result) {
+  const auto finish = [&]() -> WebResponse {
     exchange.close();
     runtime::process_pending_events();
-    return result;
+    return std::move(response);
   };
 
   const RequestFailure failure = exchange.open(request);
   if (failure != RequestFailure::kNone) {
     set_failure(failure);
-    if (!returns_at_once(failure)) return finish(Text());
+    if (!returns_at_once(failure)) return finish();
     exchange.close();
-    return Text();
+    return response;
   }
 
   ResponseBody received;
   std::optional<BodyDecoder> decoding;
-  const BodyRead body = read_body(exchange, received, response_bytes != nullptr, decoding);
-  if (body.hit_limit && hit_limit != nullptr) *hit_limit = true;
+  const BodyRead body = read_body(exchange, received, request, decoding);
+  response.hit_limit = body.hit_limit;
   if (body.failed) set_failure(RequestFailure::kReadFailed);
 
   const std::optional<Text>& headers = exchange.headers();
-  if (!headers) return finish(Text());
-  if (response_headers != nullptr) *response_headers = *headers;
+  if (!headers) return finish();
+  response.headers = *headers;
 
   // A read failure stays visible instead of being covered by the status line.
   if (!body.failed) {
     const long line_end = text::find_text(*headers, "\r\n", 10);
-    if (status_text != nullptr) *status_text = text::mid_part(*headers, 10, line_end - 10);
+    response.status_text = text::mid_part(*headers, 10, line_end - 10);
   }
-  if (outcome != nullptr) outcome->status_code = exchange.status_code();
+  response.outcome.status_code = exchange.status_code();
 
-  Text local_cookies;
-  Text& cookies = new_cookies != nullptr ? *new_cookies : local_cookies;
+  Text& new_cookies = response.new_cookies;
   bool cookies_added = false;
   for (const Text& line : text::split_text(*headers, "\r\n")) {
     if (text::find_text(line, "Set-Cookie") > 0) {
@@ -174,33 +174,40 @@ Text run_request(WinHttpApi& api, const ExchangeRequest& request, Text* cookie_j
                             : text::replace_all(line, "Set-Cookie:", "", true);
       // A pair that holds a line break or zero byte would carry it into a later Cookie line.
       if (pair.find_first_of(std::string_view("\r\n\0", 3)) == Text::npos) {
-        cookies += text::trim_spaces(pair);
-        cookies += "; ";
+        new_cookies += text::trim_spaces(pair);
+        new_cookies += "; ";
         cookies_added = true;
       }
     }
-    if (location != nullptr && text::starts_with_ignoring_case(line, "Location: ")) {
-      *location = line.substr(10);
-    }
+    if (text::starts_with_ignoring_case(line, "Location: ")) response.location = line.substr(10);
     runtime::process_pending_events();
   }
   // Only the separator this call appended is taken off again.
-  if (cookies_added) cookies.resize(cookies.size() > 2 ? cookies.size() - 2 : 0);
-  if (cookie_jar != nullptr) (void)merge_cookies(*cookie_jar, cookies);
+  if (cookies_added) new_cookies.resize(new_cookies.size() > 2 ? new_cookies.size() - 2 : 0);
+  if (response.cookie_jar) (void)merge_cookies(*response.cookie_jar, new_cookies);
 
-  Text response = response_text(received, response_bytes, decoding);
-  return finish(std::move(response));
+  response.text = response_text(received, request.keep_bytes ? &response.bytes : nullptr, decoding,
+                                request.body_limit);
+  return finish();
 }
 
 }  // namespace
+
+WebResponse web_request(WinHttpApi& api, const ExchangeRequest& request) {
+  return run_request(api, request, Text());
+}
+
+WebResponse web_request(const ExchangeRequest& request) {
+  const std::unique_ptr<WinHttpApi> api = make_platform_win_http();
+  return web_request(*api, request);
+}
 
 Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_view body,
                  Text* cookie_jar, Text* new_cookies, std::string_view extra_headers,
                  Text* response_headers, bool no_redirect, std::string_view user_name,
                  std::string_view password, std::string_view proxy, std::string_view proxy_user,
                  std::string_view proxy_password, int timeout_seconds, Text* location,
-                 Text* status_text, Bytes* response_bytes, bool* hit_limit,
-                 RequestOutcome* outcome) {
+                 Text* status_text, Bytes* response_bytes) {
   const ExchangeRequest request{.url = url,
                                 .method = method,
                                 .body = body,
@@ -212,9 +219,24 @@ Text web_request(WinHttpApi& api, std::string_view url, int method, std::string_
                                 .proxy = proxy,
                                 .proxy_user = proxy_user,
                                 .proxy_password = proxy_password,
-                                .timeout_seconds = timeout_seconds};
-  return run_request(api, request, cookie_jar, new_cookies, response_headers, location, status_text,
-                     response_bytes, hit_limit, outcome);
+                                .timeout_seconds = timeout_seconds,
+                                .keep_bytes = response_bytes != nullptr};
+  // What the caller's `new_cookies` holds is kept in front of the pairs, and merged with them.
+  WebResponse response =
+      run_request(api, request, new_cookies != nullptr ? std::move(*new_cookies) : Text());
+  if (new_cookies != nullptr) *new_cookies = std::move(response.new_cookies);
+  // Each out parameter is written only where the call got as far as filling it.
+  if (status_text != nullptr &&
+      (response.outcome.failure != RequestFailure::kNone || response.headers)) {
+    *status_text = std::move(response.status_text);
+  }
+  if (response.headers) {
+    if (cookie_jar != nullptr) *cookie_jar = std::move(*response.cookie_jar);
+    if (response_headers != nullptr) *response_headers = std::move(*response.headers);
+    if (response_bytes != nullptr) *response_bytes = std::move(response.bytes);
+  }
+  if (location != nullptr && response.location) *location = std::move(*response.location);
+  return std::move(response.text);
 }
 
 Text web_request(std::string_view url, int method, std::string_view body, Text* cookie_jar,
@@ -222,28 +244,23 @@ Text web_request(std::string_view url, int method, std::string_view body, Text* 
                  bool no_redirect, std::string_view user_name, std::string_view password,
                  std::string_view proxy, std::string_view proxy_user,
                  std::string_view proxy_password, int timeout_seconds, Text* location,
-                 Text* status_text, Bytes* response_bytes, bool* hit_limit,
-                 RequestOutcome* outcome) {
+                 Text* status_text, Bytes* response_bytes) {
   const std::unique_ptr<WinHttpApi> api = make_platform_win_http();
   return web_request(*api, url, method, body, cookie_jar, new_cookies, extra_headers,
                      response_headers, no_redirect, user_name, password, proxy, proxy_user,
-                     proxy_password, timeout_seconds, location, status_text, response_bytes,
-                     hit_limit, outcome);
+                     proxy_password, timeout_seconds, location, status_text, response_bytes);
 }
 
-Text bounded_get(std::string_view url, int timeout_seconds, std::chrono::milliseconds total,
-                 Text* status_text, Bytes* response_bytes, std::string_view proxy,
-                 std::string_view proxy_user, std::string_view proxy_password,
-                 RequestOutcome* outcome) {
-  const ExchangeRequest request{.url = url,
-                                .proxy = proxy,
-                                .proxy_user = proxy_user,
-                                .proxy_password = proxy_password,
-                                .timeout_seconds = timeout_seconds,
-                                .deadline = Clock::now() + total};
-  const std::unique_ptr<WinHttpApi> api = make_platform_win_http();
-  return run_request(*api, request, nullptr, nullptr, nullptr, nullptr, status_text, response_bytes,
-                     nullptr, outcome);
+WebResponse bounded_get(std::string_view url, int timeout_seconds, std::chrono::milliseconds total,
+                        std::string_view proxy, std::string_view proxy_user,
+                        std::string_view proxy_password) {
+  return web_request({.url = url,
+                      .proxy = proxy,
+                      .proxy_user = proxy_user,
+                      .proxy_password = proxy_password,
+                      .timeout_seconds = timeout_seconds,
+                      .deadline = Clock::now() + total,
+                      .keep_bytes = true});
 }
 
 }  // namespace torvane::http

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Platform calls against answers that run into the body limit; kept apart from the other
-// option tests since each case moves hundreds of megabytes.
+// Platform calls against answers that run into the body limit.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
 #include "course/fetch_options.h"
-#include "http/web_request.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/wine_probe.h"
 #include "text/codepage.h"
@@ -21,6 +19,7 @@ using torvane::testing::ScriptedServer;
 // An answer cut off by the body limit would be cut off again on every try, each time after
 // reading the limit's worth: it is final. One that broke off early is tried again.
 TEST(FetchLimits, AnAnswerThatHitTheBodyLimitIsNotRetried) {
+  constexpr std::size_t kLimit = std::size_t{1} << 20;
   const struct {
     const char* name;
     ScriptedReply reply;
@@ -29,7 +28,7 @@ TEST(FetchLimits, AnAnswerThatHitTheBodyLimitIsNotRetried) {
   } cases[] = {
       {"past the limit",
        {.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\n\r\n",
-        .filler_bytes = http::kMaxResponseBytes + (8u << 20)},
+        .filler_bytes = kLimit + (1u << 20)},
        1},
       {"broken off early",
        {.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort"},
@@ -47,8 +46,10 @@ TEST(FetchLimits, AnAnswerThatHitTheBodyLimitIsNotRetried) {
     FetchOptions options;
     options.retries = 3;
     options.retry_delay = std::chrono::milliseconds(1);
+    options.body_limit = kLimit;
     const CallResult result = send_platform_call(server.url(), "x=1", options);
     EXPECT_EQ(result.status_text, text::utf8_to_gbk("713 读取数据失败!"));
+    EXPECT_EQ(result.outcome.failure, http::RequestFailure::kReadFailed);
     EXPECT_EQ(result.attempts, static_cast<int>(c.requests));
     EXPECT_EQ(server.requests().size(), c.requests);
   }

@@ -16,6 +16,7 @@
 #include "course/fetch_lesson_videos.h"
 #include "course/fetch_options.h"
 #include "course/lesson_columns.h"
+#include "http/outcome_kinds.h"
 #include "http/web_request.h"
 #include "tests/course/fake_view.h"
 #include "tests/support/scripted_server.h"
@@ -263,11 +264,12 @@ TEST_F(FetchOptionsTest, TheTimeOutCutsASilentServerShort) {
   });
   FetchOptions options;
   options.timeout_seconds = 1;
-  Text status;
+  RequestStatus status;
   const VideoAddresses found =
       fetch_lesson_videos("1", tools::kMissingFieldsCourseId, platform.host(), &status, options);
   EXPECT_TRUE(found.mp4_shd.empty());
-  EXPECT_TRUE(is_retryable_status(status)) << status;
+  EXPECT_TRUE(http::worth_retrying(http::outcome_kind(status.outcome))) << status.text;
+  EXPECT_EQ(status.text, http::failure_message(status.outcome.failure));
 }
 
 TEST_F(FetchOptionsTest, LessonsStopWhenTheFirstCannotReachTheHost) {
@@ -301,30 +303,6 @@ TEST_F(FetchOptionsTest, LessonsStopWhenTheFirstCannotReachTheHost) {
     EXPECT_EQ(view.rows().size(), 10u);
     EXPECT_EQ(outcome.lesson_status_texts.size(), c.lessons_asked);
     EXPECT_EQ(outcome.host_unreachable, c.unreachable);
-  }
-}
-
-TEST_F(FetchOptionsTest, RetryableStatuses) {
-  const struct {
-    const char* status;
-    bool retry;
-  } cases[] = {
-      {"500 Internal Server Error", true},
-      {"503 Service Unavailable", true},
-      {"429 Too Many Requests", true},
-      {"200 OK", false},
-      {"404 Not Found", false},
-      {"", false},
-      {"701 x", false},
-      {"711 x", true},
-      {"712 x", true},
-      {"713 x", true},
-      {"5000 x", false},
-      {"5x0 x", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.status);
-    EXPECT_EQ(is_retryable_status(c.status), c.retry);
   }
 }
 

@@ -198,13 +198,10 @@ TEST(WebRequestOutcome, SaysAsValuesWhatTheStatusTextSays) {
     ASSERT_TRUE(server.listening());
     InjectingWinHttp api;
     api.fail_at = c.fail_at;
-    Text status = "kept";
-    RequestOutcome outcome{RequestFailure::kHeadersRefused, 1};
-    (void)web_request(api, server.url("/"), kGet, {}, nullptr, nullptr, {}, nullptr, false, {}, {},
-                      {}, {}, {}, 5, nullptr, &status, nullptr, nullptr, &outcome);
-    EXPECT_EQ(outcome.failure, c.failure);
-    EXPECT_EQ(outcome.status_code, c.status_code);
-    EXPECT_EQ(outcome.failure, outcome_of_status_text(status).failure);
+    const WebResponse response = web_request(api, {.url = server.url("/"), .timeout_seconds = 5});
+    EXPECT_EQ(response.outcome.failure, c.failure);
+    EXPECT_EQ(response.outcome.status_code, c.status_code);
+    EXPECT_EQ(response.outcome.failure, outcome_of_status_text(response.status_text).failure);
   }
 }
 

@@ -39,7 +39,6 @@ struct RequestCall {
   Text location{};
   Text status{};
   Bytes bytes{};
-  bool hit_limit = false;
   Text result{};
 
   RequestCall& run() {
@@ -47,10 +46,9 @@ struct RequestCall {
     return run(*api);
   }
   RequestCall& run(WinHttpApi& api) {
-    result =
-        web_request(api, url, method, body, with_jar ? &jar : nullptr, &new_cookies, extra_headers,
-                    &response_headers, no_redirect, user_name, password, proxy, proxy_user,
-                    proxy_password, timeout_seconds, &location, &status, &bytes, &hit_limit);
+    result = web_request(api, url, method, body, with_jar ? &jar : nullptr, &new_cookies,
+                         extra_headers, &response_headers, no_redirect, user_name, password, proxy,
+                         proxy_user, proxy_password, timeout_seconds, &location, &status, &bytes);
     return *this;
   }
 };

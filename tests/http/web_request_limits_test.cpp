@@ -20,24 +20,47 @@ using testing::ScriptedServer;
 class WebRequestLimits : public InitCounterKept {};
 
 TEST_F(WebRequestLimits, ABodyPastTheLimitStopsThereAsAReadFailure) {
-  // Declared far past the limit and sent without end until the server is stopped.
-  ScriptedServer server(
-      ScriptedReply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\n\r\n",
-                    .filler_bytes = kMaxResponseBytes + (8u << 20)});
-  RequestCall call{.url = server.url()};
-  call.run();
-  EXPECT_EQ(call.bytes.size(), kMaxResponseBytes);
-  EXPECT_EQ(call.result.size(), kMaxResponseBytes);
-  EXPECT_EQ(call.status, text::utf8_to_gbk("713 读取数据失败!"));
-  EXPECT_TRUE(call.hit_limit);
+  // Not a multiple of any block size the body is read in.
+  constexpr std::size_t kLimit = (std::size_t{1} << 20) + 6;
+  const std::string endless = "HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\n\r\n";
+  // Latin-1 letters that each become two bytes of GBK: the text outgrows the bytes read, and
+  // ends at the last whole letter within the limit.
+  const std::string declaration = "<meta charset=\"iso-8859-1\">";
+  const std::string growing = endless + declaration + std::string(kLimit + (64u << 10), '\xE9');
+  const std::size_t growing_text = kLimit - (kLimit - declaration.size()) % 2;
+  const struct {
+    const char* name;
+    ScriptedReply reply;
+    bool keep_bytes;
+    std::size_t text_size;
+  } cases[] = {
+      {"bytes kept", {.bytes = endless, .filler_bytes = kLimit + (1u << 20)}, true, kLimit},
+      {"text alone", {.bytes = endless, .filler_bytes = kLimit + (1u << 20)}, false, kLimit},
+      {"text decoded as it arrives",
+       {.bytes = growing, .stall_after = std::chrono::seconds(30)},
+       false,
+       growing_text},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(c.reply);
+    const WebResponse response =
+        web_request({.url = server.url(), .body_limit = kLimit, .keep_bytes = c.keep_bytes});
+    EXPECT_EQ(response.bytes.size(), c.keep_bytes ? kLimit : 0u);
+    EXPECT_EQ(response.text.size(), c.text_size);
+    EXPECT_EQ(response.status_text, text::utf8_to_gbk("713 读取数据失败!"));
+    EXPECT_EQ(response.outcome.failure, RequestFailure::kReadFailed);
+    EXPECT_EQ(response.outcome.status_code, 200);
+    EXPECT_TRUE(response.hit_limit);
+  }
   // A body of exactly the limit's size is whole, and so is an answer that breaks off early.
-  for (const std::size_t sent : {kMaxResponseBytes, std::size_t{10}}) {
+  for (const std::size_t sent : {kLimit, std::size_t{10}}) {
     SCOPED_TRACE(sent);
-    ScriptedServer exact(ScriptedReply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: " +
-                                                std::to_string(kMaxResponseBytes) + "\r\n\r\n",
-                                       .filler_bytes = sent});
-    RequestCall whole{.url = exact.url()};
-    whole.run();
+    ScriptedServer exact(ScriptedReply{
+        .bytes = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kLimit) + "\r\n\r\n",
+        .filler_bytes = sent});
+    const WebResponse whole =
+        web_request({.url = exact.url(), .body_limit = kLimit, .keep_bytes = true});
     EXPECT_EQ(whole.bytes.size(), sent);
     EXPECT_FALSE(whole.hit_limit);
   }
@@ -100,18 +123,17 @@ TEST_F(WebRequestLimits, ABoundedGetEndsAtItsBoundHoweverSlowlyBytesTrickleIn) {
     SCOPED_TRACE(c.name);
     ScriptedServer server(ScriptedReply{
         .bytes = c.at_once, .trickle = c.trickle, .trickle_every = milliseconds(100)});
-    Text status;
-    Bytes bytes;
-    const Text result = bounded_get(server.url(), 30, milliseconds(1000), &status, &bytes);
-    EXPECT_EQ(status, text::utf8_to_gbk(c.status));
-    EXPECT_LT(bytes.size(), body.size());
-    EXPECT_EQ(result, Text(bytes.begin(), bytes.end()));
+    const WebResponse response = bounded_get(server.url(), 30, milliseconds(1000));
+    EXPECT_EQ(response.status_text, text::utf8_to_gbk(c.status));
+    EXPECT_LT(response.bytes.size(), body.size());
+    EXPECT_EQ(response.text, Text(response.bytes.begin(), response.bytes.end()));
   }
   // An answer that comes in time is read whole.
   ScriptedServer quick(ScriptedReply{http_response("HTTP/1.1 200 OK", "", body)});
-  Text status;
-  EXPECT_EQ(bounded_get(quick.url(), 30, milliseconds(1000), &status), body);
-  EXPECT_EQ(status, "200 OK");
+  const WebResponse response = bounded_get(quick.url(), 30, milliseconds(1000));
+  EXPECT_EQ(response.text, body);
+  EXPECT_EQ(response.status_text, "200 OK");
+  EXPECT_TRUE(response.outcome.succeeded());
 }
 
 TEST_F(WebRequestLimits, ALargeBodyGivesTheSameTextWhetherItsBytesAreAskedOrNot) {
