@@ -77,6 +77,8 @@ AccountPage AccountPage::build(QTabWidget& tabs) {
   // Nothing is read before the shell starts: signed out until it shows the stored sign-in.
   built.state = new_label("未登录", parent);
   place(built.state, box_rect(texts::kAccountStateBox), origin, "标签_登录状态");
+  built.state->setWordWrap(true);
+  built.state->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   built.sign_out_button = new QPushButton(utf8(texts::kSignOutButton), parent);
   place(built.sign_out_button, box_rect(texts::kSignOutButtonBox), origin, "按钮_退出登录");
   built.sign_out_button->setEnabled(false);

@@ -105,11 +105,11 @@ SignInPlaces default_sign_in_places() {
 std::optional<text::Text> sign_in_hint(const course::OutlineOutcome& outcome, bool signed_in) {
   if (outcome.superseded || outcome.lessons == 0 || outcome.host_unreachable) return std::nullopt;
   // A lesson request that failed says nothing of a sign-in: the platform may be down.
-  if (outcome.lesson_status_texts.size() != static_cast<std::size_t>(outcome.lessons)) {
+  if (outcome.lesson_outcomes.size() != static_cast<std::size_t>(outcome.lessons)) {
     return std::nullopt;
   }
-  for (const text::Text& status : outcome.lesson_status_texts) {
-    if (!http::outcome_of_status_text(status).succeeded()) return std::nullopt;
+  for (const http::RequestOutcome& lesson : outcome.lesson_outcomes) {
+    if (!lesson.succeeded()) return std::nullopt;
   }
   for (const course::Lesson& lesson : outcome.outline) {
     for (const course::Quality quality : course::kAllQualities) {

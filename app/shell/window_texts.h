@@ -86,7 +86,8 @@ inline constexpr std::array<ListColumn, kTaskColumnCount> kTaskColumns{{
 inline constexpr const char* kAccountTabPage = "账号";
 inline constexpr const char* kAccountStateLabel = "状态";
 inline constexpr Box kAccountStateLabelBox{9, 32, 48, 20};
-inline constexpr Box kAccountStateBox{57, 32, 330, 20};  // "未登录", or "已登录：" and what is kept
+// "未登录", or "已登录：" and what is kept: two lines, as the hosts and the date take room.
+inline constexpr Box kAccountStateBox{57, 30, 330, 28};
 inline constexpr const char* kSignOutButton = "退出登录";
 inline constexpr Box kSignOutButtonBox{393, 28, 88, 26};
 inline constexpr const char* kFirefoxLabel = "Firefox";

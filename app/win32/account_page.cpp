@@ -32,9 +32,11 @@ AccountPage AccountPage::build(const MakeChild& make_child, const Ids& ids) {
   // Made in the order Tab visits them; the labels take no focus.
   page.state_label = make_child(0, L"STATIC", texts::kAccountStateLabel, SS_LEFT,
                                 texts::kAccountStateLabelBox, ids.state_label);
-  // One line each: what does not fit ends in an ellipsis instead of a half-hidden second line.
+  // The state wraps onto its second line; the message line is one line, and what does not fit
+  // there ends in an ellipsis instead of a half-hidden second line.
   constexpr DWORD kLineStyle = SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS;
-  page.state = make_child(0, L"STATIC", "", kLineStyle, texts::kAccountStateBox, ids.state);
+  page.state =
+      make_child(0, L"STATIC", "", SS_LEFT | SS_NOPREFIX, texts::kAccountStateBox, ids.state);
   page.sign_out_button =
       make_child(0, L"BUTTON", texts::kSignOutButton, WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON,
                  texts::kSignOutButtonBox, ids.sign_out_button);

@@ -79,7 +79,7 @@ TEST_F(AccountPageTest, ControlsStandWhereTheyBelongWithTheirTexts) {
   // shell shows the sign-in, nothing is signed in and no Firefox profile is known.
   const Control controls[] = {
       {"标签_状态", {9, 80, 48, 20}, "状态", true},
-      {"标签_登录状态", {57, 80, 330, 20}, "未登录", true},
+      {"标签_登录状态", {57, 78, 330, 28}, "未登录", true},
       {"按钮_退出登录", {393, 76, 88, 26}, "退出登录", false},
       {"标签_Firefox", {9, 111, 48, 20}, "Firefox", true},
       {"组合框_Firefox配置", {57, 108, 200, 24}, "", true},

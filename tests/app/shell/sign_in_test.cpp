@@ -56,27 +56,28 @@ course::Lesson lesson_with(std::string_view mp4_address) {
 TEST(SignInHint, OnlyALessonListAnsweredWithoutAnyAddressAsksForASignIn) {
   const course::Lesson bare = lesson_with("");
   const course::Lesson with_address = lesson_with("http://v.example.com/1.mp4");
+  const http::RequestOutcome kOk{http::RequestFailure::kNone, 200};
   struct Case {
     const char* what;
     std::vector<course::Lesson> outline;
-    std::vector<const char*> statuses;
+    std::vector<http::RequestOutcome> answers;
     bool superseded = false;
     bool wants_sign_in = false;
   } cases[] = {
-      {"every lesson answered bare", {bare, bare}, {"200 OK", "200 OK"}, false, true},
-      {"one lesson has an address", {bare, with_address}, {"200 OK", "200 OK"}, false, false},
-      {"a lesson request failed", {bare, bare}, {"200 OK", "500 Internal Server Error"}},
-      {"a lesson could not be asked", {bare, bare}, {"200 OK", "12002 timed out"}},
-      {"the run stopped before every lesson", {bare, bare}, {"200 OK"}},
+      {"every lesson answered bare", {bare, bare}, {kOk, kOk}, false, true},
+      {"one lesson has an address", {bare, with_address}, {kOk, kOk}, false, false},
+      {"a lesson request failed", {bare, bare}, {kOk, {http::RequestFailure::kNone, 500}}},
+      {"a lesson could not be asked", {bare, bare}, {kOk, {http::RequestFailure::kNoResponse, 0}}},
+      {"the run stopped before every lesson", {bare, bare}, {kOk}},
       {"no lessons at all", {}, {}},
-      {"a newer parse took over", {bare}, {"200 OK"}, true},
+      {"a newer parse took over", {bare}, {kOk}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     course::OutlineOutcome outcome;
     outcome.lessons = static_cast<int>(c.outline.size());
     outcome.outline = c.outline;
-    for (const char* status : c.statuses) outcome.lesson_status_texts.emplace_back(status);
+    outcome.lesson_outcomes = c.answers;
     outcome.superseded = c.superseded;
     for (const bool signed_in : {false, true}) {
       const std::optional<Text> hint = sign_in_hint(outcome, signed_in);
