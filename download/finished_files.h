@@ -7,6 +7,7 @@
 
 #include "download/name_template.h"
 #include "download/part_file.h"
+#include "download/unique_paths.h"
 
 // Which lesson each file the downloader finished in a folder belongs to, kept in that folder
 // as ".torvane-files": one line "<file name>\t<lesson key>\t<size>" appended per finished

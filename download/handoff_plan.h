@@ -9,6 +9,7 @@
 #include "course/lesson.h"
 #include "download/name_template.h"
 #include "download/quality.h"
+#include "download/unique_paths.h"
 #include "http/cookie_store.h"
 
 // What a download is handed, whoever does it (a download manager, or a downloader of our own):

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "course/fetch_options.h"
+#include "download/address_renewal.h"
 #include "download/download_events.h"
 
 namespace torvane::download {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "download/address_renewal.h"
 #include "download/download_events.h"
 #include "download/download_task.h"
 

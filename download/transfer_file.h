@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 
+#include "download/address_renewal.h"
 #include "download/download_events.h"
 #include "download/download_task.h"
 #include "download/rate_limiter.h"

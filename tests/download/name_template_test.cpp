@@ -10,6 +10,7 @@
 
 #include "download/file_suffixes.h"
 #include "download/name_template.h"
+#include "download/unique_paths.h"
 
 namespace torvane::download {
 namespace {
