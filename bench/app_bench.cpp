@@ -64,8 +64,10 @@ WindowParse parse_in_window(const torvane::tools::DemoPlatform& platform) {
   torvane::course::SoftwareInfo software_info;
   torvane::text::Text course_id;
   bool check_all_next = false;
+  // No sign-in is read or kept: the benchmark runs the same for every user.
   AppShell shell({software_info, course_id, check_all_next},
-                 {platform.announcement_url(), platform.platform_host()});
+                 {platform.announcement_url(), platform.platform_host()},
+                 torvane::app::SignInPlaces{});
   shell.start();
   run_until([&] { return shell.window().address_box()->isEnabled(); });
   shell.window().address_box()->setText(

@@ -90,15 +90,17 @@ int main(int argc, char** argv) {
   torvane::course::SoftwareInfo software_info;
   torvane::text::Text course_id;
   bool check_all_next = false;
+  // No sign-in is read or kept: the benchmark runs the same for every user.
   AppShell shell({software_info, course_id, check_all_next},
-                 {platform.announcement_url(), platform.platform_host()});
+                 {platform.announcement_url(), platform.platform_host()},
+                 torvane::app::SignInPlaces{});
   shell.start();
   run_until([&] { return shell.window().address_box()->isEnabled(); });
   shell.window().address_box()->setText(
       QString::fromStdString(platform.course_page_url(torvane::tools::kBenchCourseId)));
   shell.window().parse_button()->click();
   run_until([&] { return hint_ends_with(shell, "全部解析完成"); });
-  shell.parse_workers().wait_idle();
+  run_until([&] { return shell.parse_workers().idle(); });
   if (shell.view().row_count() < kFiles) {
     std::fprintf(stderr, "bench: the course has %d lessons\n", shell.view().row_count());
     return 1;

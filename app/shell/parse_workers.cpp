@@ -142,6 +142,14 @@ std::optional<text::Text> ParseWorkers::parse_command(std::string_view page_addr
   return course_id;
 }
 
+bool ParseWorkers::idle() {
+  const std::lock_guard lock(impl_->workers_mutex);
+  for (const Impl::Worker& worker : impl_->workers) {
+    if (!worker.done.load()) return false;
+  }
+  return true;
+}
+
 LessonTable& ParseWorkers::lessons() { return impl_->lessons; }
 
 void ParseWorkers::wait_idle() { impl_->join_all(); }

@@ -35,6 +35,10 @@ class ParseWorkers {
   // replaced the rows. Window thread only.
   LessonTable& lessons();
 
+  // Whether every worker started so far has ended. A window's own thread waits for that by
+  // running its events until this holds: a worker may still be waiting on the window.
+  bool idle();
+
   // Blocks until every worker started so far has ended.
   void wait_idle();
 

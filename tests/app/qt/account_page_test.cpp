@@ -189,7 +189,8 @@ class SignInWindowTest : public ::testing::Test {
     const text::Text end = gbk(ended);
     EXPECT_TRUE(wait_until([&] { return running_->view().status_text(0).ends_with(end); }))
         << running_->view().status_text(0);
-    running_->shell().parse_workers().wait_idle();
+    // The window's thread runs its events meanwhile: a worker may still write to the window.
+    EXPECT_TRUE(wait_until([&] { return running_->shell().parse_workers().idle(); }));
   }
 
   QTemporaryDir scratch_;

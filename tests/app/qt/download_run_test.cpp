@@ -43,7 +43,7 @@ class WindowDownloadRunTest : public ::testing::Test {
     window.parse_button()->click();
     const text::Text parsed = gbk("软件提示：全部解析完成");
     ASSERT_TRUE(wait_until([&] { return running_->view().status_text(0) == parsed; }));
-    running_->shell().parse_workers().wait_idle();
+    ASSERT_TRUE(wait_until([&] { return running_->shell().parse_workers().idle(); }));
     window.download_page().folder_box->setText(folder());
     download::DownloadSettings settings;
     settings.retries = 1;

@@ -78,7 +78,7 @@ TEST(ParseCommandTest, DemoCourseFillsRowsInOrderThenTheirAddresses) {
   running.window().parse_button()->click();
   const text::Text done = gbk("软件提示：全部解析完成");
   ASSERT_TRUE(wait_until([&] { return running.view().status_text(0) == done; }));
-  running.shell().parse_workers().wait_idle();
+  ASSERT_TRUE(wait_until([&] { return running.shell().parse_workers().idle(); }));
 
   EXPECT_EQ(running.course_id, std::string(tools::kDemoCourseId));
   ASSERT_EQ(list->rowCount(), static_cast<int>(lessons.size()));
