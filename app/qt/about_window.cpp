@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app/qt/outer_size.h"
+#include "app/qt/window_boxes.h"
 
 // The images live in a static library, whose resource registration the linker may drop;
 // Q_INIT_RESOURCE must be used outside any namespace.
@@ -13,10 +14,6 @@ static void register_about_images() { Q_INIT_RESOURCE(about_images); }
 
 namespace torvane::app {
 namespace {
-
-QString utf8(const char* text) { return QString::fromUtf8(text); }
-
-QRect box_rect(const window_texts::Box& box) { return {box.x, box.y, box.width, box.height}; }
 
 QLabel* picture_box(const char* name, const QString& resource, const QRect& box, QWidget* owner) {
   auto* label = new QLabel(owner);

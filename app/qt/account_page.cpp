@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "app/qt/window_boxes.h"
 #include "app/shell/window_texts.h"
 
 namespace torvane::app {
@@ -14,35 +15,14 @@ namespace {
 
 namespace texts = window_texts;
 
-QString utf8(const char* text) { return QString::fromUtf8(text); }
-
-QRect box_rect(const texts::Box& box) { return {box.x, box.y, box.width, box.height}; }
-
-// The closed profile choice is as tall as the download page's quality choice; its box's height
-// is the Win32 one, which counts the drop-down list in.
-QRect firefox_choice_rect() {
-  QRect rect = box_rect(texts::kFirefoxChoiceBox);
-  rect.setHeight(texts::kFolderBoxBox.height);
-  return rect;
-}
-
 // The smallest rectangle of the tab control that holds every control of the page.
 QRect controls_rect() {
-  QRect rect;
-  for (const texts::Box& box :
-       {texts::kAccountStateLabelBox, texts::kAccountStateBox, texts::kSignOutButtonBox,
-        texts::kFirefoxLabelBox, texts::kFirefoxButtonBox, texts::kImportButtonBox,
-        texts::kPasteLabelBox, texts::kPasteBoxBox, texts::kPasteSignInButtonBox,
-        texts::kAccountMessageBox, texts::kChromeEdgeNoteBox}) {
-    rect |= box_rect(box);
-  }
-  return rect | firefox_choice_rect();
-}
-
-// Places `widget`, given in tab control pixels, on the controls' holder at `origin`.
-void place(QWidget* widget, const QRect& in_tabs, const QPoint& origin, const char* name) {
-  widget->setObjectName(utf8(name));
-  widget->setGeometry(in_tabs.translated(-origin));
+  return bounding_rect({texts::kAccountStateLabelBox, texts::kAccountStateBox,
+                        texts::kSignOutButtonBox, texts::kFirefoxLabelBox, texts::kFirefoxButtonBox,
+                        texts::kImportButtonBox, texts::kPasteLabelBox, texts::kPasteBoxBox,
+                        texts::kPasteSignInButtonBox, texts::kAccountMessageBox,
+                        texts::kChromeEdgeNoteBox}) |
+         closed_choice_rect(texts::kFirefoxChoiceBox);
 }
 
 QLabel* new_label(const char* text, QWidget* parent) { return new QLabel(utf8(text), parent); }
@@ -86,7 +66,8 @@ AccountPage AccountPage::build(QTabWidget& tabs) {
   place(new_label(texts::kFirefoxLabel, parent), box_rect(texts::kFirefoxLabelBox), origin,
         "标签_Firefox");
   built.firefox_choice = new QComboBox(parent);
-  place(built.firefox_choice, firefox_choice_rect(), origin, "组合框_Firefox配置");
+  place(built.firefox_choice, closed_choice_rect(texts::kFirefoxChoiceBox), origin,
+        "组合框_Firefox配置");
   built.firefox_button = new QPushButton(utf8(texts::kFirefoxButton), parent);
   place(built.firefox_button, box_rect(texts::kFirefoxButtonBox), origin, "按钮_从Firefox读取");
   built.firefox_button->setEnabled(false);

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 
 #include "app/qt/task_progress_delegate.h"
+#include "app/qt/window_boxes.h"
 #include "app/shell/window_texts.h"
 
 namespace torvane::app {
@@ -17,34 +18,12 @@ namespace {
 
 namespace texts = window_texts;
 
-QString utf8(const char* text) { return QString::fromUtf8(text); }
-
-QRect box_rect(const texts::Box& box) { return {box.x, box.y, box.width, box.height}; }
-
-// The closed quality choice is as tall as the folder box; its box's height is the Win32 one,
-// which counts the drop-down list in.
-QRect quality_choice_rect() {
-  QRect rect = box_rect(texts::kQualityChoiceBox);
-  rect.setHeight(texts::kFolderBoxBox.height);
-  return rect;
-}
-
 // The smallest rectangle of the tab control that holds every control of the page.
 QRect controls_rect() {
-  QRect rect;
-  for (const texts::Box& box :
-       {texts::kFolderLabelBox, texts::kFolderBoxBox, texts::kBrowseButtonBox,
-        texts::kQualityLabelBox, texts::kStopButtonBox, texts::kOpenFolderButtonBox,
-        texts::kTaskListBox}) {
-    rect |= box_rect(box);
-  }
-  return rect | quality_choice_rect();
-}
-
-// Places `widget`, given in tab control pixels, on the controls' holder at `origin`.
-void place(QWidget* widget, const QRect& in_tabs, const QPoint& origin, const char* name) {
-  widget->setObjectName(utf8(name));
-  widget->setGeometry(in_tabs.translated(-origin));
+  return bounding_rect({texts::kFolderLabelBox, texts::kFolderBoxBox, texts::kBrowseButtonBox,
+                        texts::kQualityLabelBox, texts::kStopButtonBox, texts::kOpenFolderButtonBox,
+                        texts::kTaskListBox}) |
+         closed_choice_rect(texts::kQualityChoiceBox);
 }
 
 QTableWidget* new_task_list(QWidget* parent) {
@@ -105,7 +84,8 @@ DownloadPage DownloadPage::build(QTabWidget& tabs) {
   place(new QLabel(utf8(texts::kQualityLabel), parent), box_rect(texts::kQualityLabelBox), origin,
         "标签_清晰度");
   built.quality_choice = new QComboBox(parent);
-  place(built.quality_choice, quality_choice_rect(), origin, "组合框_清晰度");
+  place(built.quality_choice, closed_choice_rect(texts::kQualityChoiceBox), origin,
+        "组合框_清晰度");
   for (const course::QualityNames& quality : course::kQualityTable) {
     built.quality_choice->addItem(utf8(quality.label_utf8));
   }

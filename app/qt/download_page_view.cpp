@@ -14,10 +14,6 @@
 namespace torvane::app {
 namespace {
 
-enum TaskColumn { kName, kQuality, kSize, kProgress, kSpeed, kState };
-static_assert(kProgress == window_texts::kTaskProgressColumn);
-static_assert(kState + 1 == window_texts::kTaskColumnCount);
-
 QTableWidgetItem* new_item(const QString& text) {
   auto* item = new QTableWidgetItem(text);
   item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
@@ -42,12 +38,12 @@ int DownloadPageView::add_download_rows(std::span<const DownloadRowTexts> rows) 
   list->setRowCount(first + static_cast<int>(rows.size()));
   int row = first;
   for (const DownloadRowTexts& texts : rows) {
-    list->setItem(row, kName, new_item(to_qstring(texts.name)));
-    list->setItem(row, kQuality, new_item(to_qstring(texts.quality)));
-    list->setItem(row, kSize, new_item(QString()));
-    list->setItem(row, kProgress, new_item(QString()));
-    list->setItem(row, kSpeed, new_item(QString()));
-    list->setItem(row, kState, new_item(QString()));
+    list->setItem(row, window_texts::kTaskNameColumn, new_item(to_qstring(texts.name)));
+    list->setItem(row, window_texts::kTaskQualityColumn, new_item(to_qstring(texts.quality)));
+    list->setItem(row, window_texts::kTaskSizeColumn, new_item(QString()));
+    list->setItem(row, window_texts::kTaskProgressColumn, new_item(QString()));
+    list->setItem(row, window_texts::kTaskSpeedColumn, new_item(QString()));
+    list->setItem(row, window_texts::kTaskStateColumn, new_item(QString()));
     ++row;
   }
   return first;
@@ -55,17 +51,18 @@ int DownloadPageView::add_download_rows(std::span<const DownloadRowTexts> rows) 
 
 void DownloadPageView::set_row_progress(int row, const DownloadRowProgress& progress) {
   const QTableWidget* list = window_.download_page().task_list;
-  QTableWidgetItem* bar = item_at(list, row, kProgress);
+  QTableWidgetItem* bar = item_at(list, row, window_texts::kTaskProgressColumn);
   if (bar == nullptr) return;
-  set_text(list->item(row, kSize), progress.size);
+  set_text(list->item(row, window_texts::kTaskSizeColumn), progress.size);
   set_text(bar, progress.progress);
   bar->setData(TaskProgressDelegate::kPermilleRole,
                std::clamp(progress.permille, 0, TaskProgressDelegate::kFull));
-  set_text(list->item(row, kSpeed), progress.speed);
+  set_text(list->item(row, window_texts::kTaskSpeedColumn), progress.speed);
 }
 
 void DownloadPageView::set_row_state(int row, const text::Text& state) {
-  if (QTableWidgetItem* item = item_at(window_.download_page().task_list, row, kState)) {
+  if (QTableWidgetItem* item =
+          item_at(window_.download_page().task_list, row, window_texts::kTaskStateColumn)) {
     set_text(item, state);
   }
 }

@@ -13,18 +13,11 @@
 #include <QTableWidget>
 
 #include "app/qt/outer_size.h"
+#include "app/qt/window_boxes.h"
 #include "app/shell/list_menu_items.h"
 #include "app/shell/window_texts.h"
 
 namespace torvane::app {
-namespace {
-
-QString utf8(const char* text) { return QString::fromUtf8(text); }
-
-QRect box_rect(const window_texts::Box& box) { return {box.x, box.y, box.width, box.height}; }
-
-}  // namespace
-
 MainWindow::MainWindow() {
   setWindowTitle(utf8(window_texts::kCaption));
   // A fixed frame with a system menu and a minimise button, never maximised.

@@ -68,8 +68,16 @@ inline constexpr int kDefaultQualityChoice =
     static_cast<int>(course::quality_index(course::Quality::kMp4Shd));
 // The folder under the user's Downloads folder that downloads go to at first.
 inline constexpr const char* kDefaultFolderName = "Torvane";
-inline constexpr int kTaskColumnCount = 6;
-inline constexpr int kTaskProgressColumn = 3;  // drawn as a bar
+// The task list's columns, for both windows; the progress column is drawn as a bar.
+enum TaskColumn : int {
+  kTaskNameColumn,
+  kTaskQualityColumn,
+  kTaskSizeColumn,
+  kTaskProgressColumn,
+  kTaskSpeedColumn,
+  kTaskStateColumn,
+  kTaskColumnCount
+};
 // The columns fill the list but for its vertical scroll bar; a long failure reason shows in
 // full once the user widens the state column.
 inline constexpr std::array<ListColumn, kTaskColumnCount> kTaskColumns{{

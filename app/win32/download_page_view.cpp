@@ -8,13 +8,6 @@
 #include "app/win32/wide_text.h"
 
 namespace torvane::win32 {
-namespace {
-
-enum TaskColumn { kName, kQuality, kSize, kProgress, kSpeed, kState };
-static_assert(kProgress == app::window_texts::kTaskProgressColumn);
-static_assert(kState + 1 == app::window_texts::kTaskColumnCount);
-
-}  // namespace
 
 int DownloadPageView::add_download_rows(std::span<const app::DownloadRowTexts> rows) {
   ReportList& list = window_.task_list();
@@ -23,23 +16,23 @@ int DownloadPageView::add_download_rows(std::span<const app::DownloadRowTexts> r
   const int first = list.row_count();
   for (const app::DownloadRowTexts& texts : rows) {
     const int row = list.append_row(wide(texts.name));
-    list.set_cell(row, kQuality, wide(texts.quality));
+    list.set_cell(row, app::window_texts::kTaskQualityColumn, wide(texts.quality));
   }
   return first;
 }
 
 void DownloadPageView::set_row_progress(int row, const app::DownloadRowProgress& progress) {
   ReportList& list = window_.task_list();
-  if (!list.has_cell(row, kProgress)) return;
+  if (!list.has_cell(row, app::window_texts::kTaskProgressColumn)) return;
   const ReportList::Batch batch(list);
-  list.set_cell(row, kSize, wide(progress.size));
-  list.set_cell(row, kProgress, wide(progress.progress));
+  list.set_cell(row, app::window_texts::kTaskSizeColumn, wide(progress.size));
+  list.set_cell(row, app::window_texts::kTaskProgressColumn, wide(progress.progress));
   list.set_row_value(row, std::clamp(progress.permille, 0, TaskProgressCell::kFull));
-  list.set_cell(row, kSpeed, wide(progress.speed));
+  list.set_cell(row, app::window_texts::kTaskSpeedColumn, wide(progress.speed));
 }
 
 void DownloadPageView::set_row_state(int row, const text::Text& state) {
-  window_.task_list().set_cell(row, kState, wide(state));
+  window_.task_list().set_cell(row, app::window_texts::kTaskStateColumn, wide(state));
 }
 
 void DownloadPageView::show_download_page() { window_.show_page(DownloadPage::kPageIndex); }
