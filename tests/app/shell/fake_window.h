@@ -35,8 +35,9 @@ class FakeWindow final : public course::MainView,
   };
 
   // MainView
-  // One update at a time, as on a window's thread: a worker's update and the test's own
-  // commands never overlap. Recursive, as a window's thread runs its own calls at once.
+  // One update at a time, as on a window's thread: a worker's update, the test's own commands
+  // and its looks at the window never overlap. Recursive, as a window's thread runs its own calls
+  // at once.
   void run_in_window(const std::function<void()>& update) override {
     const std::lock_guard lock(window_mutex_);
     update();
@@ -45,41 +46,62 @@ class FakeWindow final : public course::MainView,
     const std::lock_guard lock(posted_mutex_);
     posted_.push_back(std::move(update));
   }
-  void set_status_text(int part, const Text& text) override { status_[part] = text; }
-  Text status_text(int part) override { return status_[part]; }
+  void set_status_text(int part, const Text& text) override {
+    const std::lock_guard lock(window_mutex_);
+    status_[part] = text;
+  }
+  Text status_text(int part) override {
+    const std::lock_guard lock(window_mutex_);
+    return status_[part];
+  }
   void set_address_box_enabled(bool) override {}
   void show_message_box(const Text&, const Text&) override {}
   void open_in_browser(const Text&) override {}
   void end_process(int) override {}
 
   // ResultList
-  int row_count() override { return static_cast<int>(rows_.size()); }
+  int row_count() override {
+    const std::lock_guard lock(window_mutex_);
+    return static_cast<int>(rows_.size());
+  }
   int append_row(const Text& first_column) override {
+    const std::lock_guard lock(window_mutex_);
     rows_.push_back({{first_column}, false});
     return row_count() - 1;
   }
   void set_cell(int row, int column, const Text& text) override {
+    const std::lock_guard lock(window_mutex_);
     if (!has_row(row) || column < 0) return;
     auto& cells = rows_[static_cast<std::size_t>(row)].cells;
     if (cells.size() <= static_cast<std::size_t>(column)) cells.resize(column + 1);
     cells[static_cast<std::size_t>(column)] = text;
   }
   Text cell(int row, int column) override {
+    const std::lock_guard lock(window_mutex_);
     if (!has_row(row) || column < 0) return {};
     const auto& cells = rows_[static_cast<std::size_t>(row)].cells;
     return static_cast<std::size_t>(column) < cells.size() ? cells[column] : Text();
   }
   int check_state(int row) override {
+    const std::lock_guard lock(window_mutex_);
     return has_row(row) ? rows_[static_cast<std::size_t>(row)].checked : -1;
   }
   void set_check_state(int row, int state) override {
+    const std::lock_guard lock(window_mutex_);
     if (has_row(row)) rows_[static_cast<std::size_t>(row)].checked = state == 1;
   }
-  void delete_all_rows() override { rows_.clear(); }
-  int current_row() override { return current_row_; }
+  void delete_all_rows() override {
+    const std::lock_guard lock(window_mutex_);
+    rows_.clear();
+  }
+  int current_row() override {
+    const std::lock_guard lock(window_mutex_);
+    return current_row_;
+  }
 
   // DownloadView
   int add_download_rows(std::span<const DownloadRowTexts> rows) override {
+    const std::lock_guard lock(window_mutex_);
     const int first = static_cast<int>(page_.size());
     for (const DownloadRowTexts& row : rows) {
       page_.push_back({utf8(row.name), utf8(row.quality), {}, {}, {}, {}, 0});
@@ -87,6 +109,7 @@ class FakeWindow final : public course::MainView,
     return first;
   }
   void set_row_progress(int row, const DownloadRowProgress& progress) override {
+    const std::lock_guard lock(window_mutex_);
     if (row < 0 || row >= static_cast<int>(page_.size())) return;
     PageRow& shown = page_[static_cast<std::size_t>(row)];
     shown.size = utf8(progress.size);
@@ -95,6 +118,7 @@ class FakeWindow final : public course::MainView,
     shown.permille = progress.permille;
   }
   void set_row_state(int row, const Text& state) override {
+    const std::lock_guard lock(window_mutex_);
     if (row >= 0 && row < static_cast<int>(page_.size())) {
       page_[static_cast<std::size_t>(row)].state = utf8(state);
     }
@@ -128,9 +152,19 @@ class FakeWindow final : public course::MainView,
     return false;
   }
 
-  const std::vector<PageRow>& page() const { return page_; }
-  std::string hint() { return utf8(status_[0]); }
-  void set_current_row(int row) { current_row_ = row; }
+  // A copy: workers may change the rows meanwhile.
+  std::vector<PageRow> page() {
+    const std::lock_guard lock(window_mutex_);
+    return page_;
+  }
+  std::string hint() {
+    const std::lock_guard lock(window_mutex_);
+    return utf8(status_[0]);
+  }
+  void set_current_row(int row) {
+    const std::lock_guard lock(window_mutex_);
+    current_row_ = row;
+  }
 
   std::string folder;
   int quality = 5;

@@ -232,7 +232,7 @@ TEST_F(WindowDownloadsTest, RowsThatCannotBeSavedFailWithTheirReason) {
   ASSERT_EQ(window_.page().size(), 2u);
   EXPECT_EQ(window_.page()[0].state, "失败：这一课没有可下载的视频地址");
   EXPECT_EQ(window_.page()[0].quality, "");
-  const std::string& failed = window_.page()[1].state;
+  const std::string failed = window_.page()[1].state;
   EXPECT_EQ(failed.rfind("失败：", 0), 0u) << failed;
   EXPECT_GT(failed.size(), std::string("失败：").size() + 10) << failed;
   EXPECT_EQ(window_.hint(), "软件提示：下载结束 保存0 跳过0 失败2");
