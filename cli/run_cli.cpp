@@ -138,11 +138,8 @@ void explain_no_addresses(std::ostream& err, const Options& options) {
 }
 
 bool has_any_address(const std::vector<course::Lesson>& lessons) {
-  return std::any_of(lessons.begin(), lessons.end(), [](const course::Lesson& lesson) {
-    return std::any_of(
-        std::begin(course::kAllQualities), std::end(course::kAllQualities),
-        [&](course::Quality quality) { return !lesson.videos.address(quality).empty(); });
-  });
+  return std::any_of(lessons.begin(), lessons.end(),
+                     [](const course::Lesson& lesson) { return lesson.videos.any(); });
 }
 
 // A run's lessons as the terminal shows them while they resolve: with `show_progress`, a

@@ -48,6 +48,11 @@ struct VideoAddresses {
   Text& address(Quality quality) {
     return const_cast<Text&>(std::as_const(*this).address(quality));
   }
+  // Whether the lesson's answer gave any address at all.
+  bool any() const {
+    return !flv_hd.empty() || !flv_sd.empty() || !flv_shd.empty() || !mp4_hd.empty() ||
+           !mp4_sd.empty() || !mp4_shd.empty();
+  }
 };
 
 // Reads the six addresses out of a lesson answer. Each is cut from after its field's `name="`

@@ -112,9 +112,7 @@ std::optional<text::Text> sign_in_hint(const course::OutlineOutcome& outcome, bo
     if (!lesson.succeeded()) return std::nullopt;
   }
   for (const course::Lesson& lesson : outcome.outline) {
-    for (const course::Quality quality : course::kAllQualities) {
-      if (!lesson.videos.address(quality).empty()) return std::nullopt;
-    }
+    if (lesson.videos.any()) return std::nullopt;
   }
   return text::utf8_to_gbk(signed_in ? kSignInMayHaveExpired : kNeedsSignIn);
 }

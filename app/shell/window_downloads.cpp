@@ -269,7 +269,7 @@ struct WindowDownloads::Impl final : LessonTable::Listener {
       it->rows.erase(row);
       it = it->rows.empty() ? waiting.erase(it) : std::next(it);
     }
-    work.notify_all();
+    work.notify_all();  // the last waiting lesson may have gone without a task
   }
   void asking_ended() override {
     const bool wants_sign_in = sign_in != nullptr && sign_in->course_lacks_addresses();
